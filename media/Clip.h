@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// Reading the strike clips: RIFF AVI with one silent video stream, frames uncompressed
+// (8, 24 or 32 bits) or RLE8. No exception crosses this interface: a clip that cannot be
+// used comes back as an error with its reason.
+namespace tulvo::media {
+
+enum class Compression { Rgb, Rle8 };
+
+class Clip;
+
+struct OpenResult {
+    std::unique_ptr<Clip> clip; // set on success
+    std::string error;          // the reason otherwise
+
+    explicit operator bool() const { return clip != nullptr; }
+};
+
+class Clip final {
+public:
+    // Reads and checks the whole file; frames are decoded on demand.
+    static OpenResult open(const std::filesystem::path &path);
+    // The same over bytes already in memory (tests, fuzzing).
+    static OpenResult parse(std::span<const std::uint8_t> bytes);
+
+    ~Clip();
+    Clip(const Clip &) = delete;
+    Clip &operator=(const Clip &) = delete;
+
+    int width() const;
+    int height() const;
+    int frameCount() const;               // frames actually present in the file
+    std::uint32_t framePeriodUs() const;  // microseconds per frame, never 0
+    Compression compression() const;
+    int bitCount() const;                 // bits per pixel of the stored frames
+
+    // Decodes frame `index` (0-based) into the clip's own buffer and returns it:
+    // width() * height() pixels, rows top-down, each 0xFFRRGGBB (QImage::Format_RGB32 order).
+    // Allocates nothing. Decoding a delta frame replays from the nearest key frame, or
+    // from the frame decoded last when that is nearer. On damaged frame data it returns an
+    // empty span and sets `error` (when given); the buffer then holds what could be decoded.
+    std::span<const std::uint32_t> decodeFrame(int index, std::string *error = nullptr);
+
+    // The buffer the frames are decoded into (valid for the clip's life).
+    std::span<const std::uint32_t> pixels() const;
+
+private:
+    Clip();
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+} // namespace tulvo::media

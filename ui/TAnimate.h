@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace tulvo::media {
+class Clip;
+}
+
+// Plays one AVI clip from a file. Idle at creation; opens its clip when first shown (or when
+// started) and then shows frame 1; a clip that cannot be opened leaves it blank. Starting plays
+// the clip once, from StartFrame to StopFrame, at the clip's own rate, and the stop returns it
+// to idle. Painting and the frame timer never throw.
+class TAnimate final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TAnimate)
+
+public:
+    explicit TAnimate(QWidget *parent = nullptr);
+    ~TAnimate() override;
+
+    QString FileName() const { return m_fileName; }
+    void setFileName(const QString &fileName); // closes any open clip
+
+    bool Active() const { return m_active; }
+    // true starts one play (does nothing while playing); throws std::runtime_error
+    // "Cannot open AVI" when the clip cannot be opened, changing nothing else.
+    // false stops and returns to frame 1.
+    void setActive(bool active);
+
+    bool isOpen() const { return m_clip != nullptr; }
+    bool open(); // opens the clip if not yet open; false when it cannot be used
+
+    int FrameCount() const;            // 0 until open
+    int StartFrame() const { return m_startFrame; } // 1-based
+    int StopFrame() const { return m_stopFrame; }   // set to the last frame on open
+    void setStopFrame(int frame) { m_stopFrame = frame; }
+    int Repetitions() const { return m_repetitions; }
+    int CurrentFrame() const { return m_currentFrame; } // 1-based, 0 when nothing shown
+
+    QColor Color() const { return m_color; }
+    bool Transparent() const { return false; }
+    bool Center() const { return true; }
+    bool AutoSize() const { return true; }
+
+signals:
+    void OnStart();
+    void OnStop();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void showFrame(int frame);
+    void nextFrame();
+
+    QString m_fileName;
+    std::unique_ptr<tulvo::media::Clip> m_clip;
+    QImage m_image; // wraps the clip's own frame buffer: no copy per frame
+    QTimer m_timer;
+    QColor m_color = Qt::white;
+    bool m_active = false;
+    bool m_triedOpen = false;
+    int m_startFrame = 1;
+    int m_stopFrame = 0;
+    int m_repetitions = 1;
+    int m_currentFrame = 0;
+};
