@@ -36,7 +36,7 @@ public:
     bool isOpen() const { return m_clip != nullptr; }
     bool open(); // opens the clip if not yet open; false when it cannot be used
 
-    int FrameCount() const;            // 0 until open
+    int FrameCount() const;                         // 0 until open
     int StartFrame() const { return m_startFrame; } // 1-based
     int StopFrame() const { return m_stopFrame; }   // set to the last frame on open
     void setStopFrame(int frame) { m_stopFrame = frame; }

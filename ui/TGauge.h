@@ -10,7 +10,8 @@ class TGauge final : public QProgressBar {
     Q_OBJECT
     Q_PROPERTY(int MinValue READ MinValue WRITE setMinValue)
     Q_PROPERTY(int MaxValue READ MaxValue WRITE setMaxValue)
-    Q_PROPERTY(int Progress READ Progress WRITE setProgress NOTIFY valueChanged)
+    // changes are announced by QProgressBar::valueChanged(int) (moc cannot name an inherited signal)
+    Q_PROPERTY(int Progress READ Progress WRITE setProgress)
     Q_PROPERTY(QColor BackColor READ BackColor WRITE setBackColor)
     Q_PROPERTY(QColor ForeColor READ ForeColor WRITE setForeColor)
 
@@ -34,6 +35,8 @@ public:
     QString PercentText() const;
     int PercentDone() const;
 
+    // The accessible value and the painted number are the same text.
+    QString text() const override;
     QSize sizeHint() const override;
 
 protected:
