@@ -14,6 +14,18 @@ namespace tulvo::media {
 
 enum class Compression { Rgb, Rle8 };
 
+// What the reader accepts, with a wide margin over the game's clips (about 224 x 229, nine
+// frames, well under a megabyte). Everything a file declares is checked against these in 64-bit
+// arithmetic before anything is allocated for it.
+struct Limits {
+    static constexpr std::uint64_t maxFileBytes = 64u << 20;
+    static constexpr int maxWidth = 2048;
+    static constexpr int maxHeight = 2048;
+    static constexpr int maxFrames = 4096;
+    static constexpr int maxChunks = 65536; // chunks and lists visited in the whole file
+    static constexpr int maxListDepth = 8;  // the RIFF form counts as the first level
+};
+
 class Clip;
 
 struct OpenResult {
@@ -36,10 +48,11 @@ public:
 
     int width() const;
     int height() const;
-    int frameCount() const;               // frames actually present in the file
-    std::uint32_t framePeriodUs() const;  // microseconds per frame, never 0
+    int frameCount() const;              // frames actually present in the file
+    std::uint32_t framePeriodUs() const; // microseconds per frame, never 0
     Compression compression() const;
-    int bitCount() const;                 // bits per pixel of the stored frames
+    int bitCount() const;             // bits per pixel of the stored frames
+    bool isKeyFrame(int index) const; // paints every pixel by itself (always so uncompressed)
 
     // Decodes frame `index` (0-based) into the clip's own buffer and returns it:
     // width() * height() pixels, rows top-down, each 0xFFRRGGBB (QImage::Format_RGB32 order).
@@ -53,6 +66,7 @@ public:
 
 private:
     Clip();
+    static OpenResult parseOwned(std::vector<std::uint8_t> &&bytes);
     struct Data;
     std::unique_ptr<Data> d;
 };

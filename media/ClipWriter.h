@@ -16,7 +16,7 @@ struct ClipSpec {
     int width = 0;
     int height = 0;
     std::uint32_t framePeriodUs = 100000;
-    std::vector<std::uint32_t> palette;          // 0x00RRGGBB, at most 256 entries
+    std::vector<std::uint32_t> palette; // 0x00RRGGBB, at most 256 entries
     WriteCompression compression = WriteCompression::Rle8;
 };
 

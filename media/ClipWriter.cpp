@@ -1,0 +1,232 @@
+#include "media/ClipWriter.h"
+
+#include "media/Bytes.h"
+#include "media/Clip.h"
+#include "media/Rle8.h"
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+#include <numeric>
+
+namespace tulvo::media {
+
+using namespace detail;
+
+namespace {
+
+constexpr std::uint32_t kAvifHasIndex = 0x10;
+constexpr std::uint32_t kIndexKeyFrame = 0x10;
+
+std::string check(const ClipSpec &spec, const std::vector<IndexedFrame> &frames)
+{
+    if (spec.width <= 0 || spec.height <= 0)
+        return "frame size " + std::to_string(spec.width) + " x " + std::to_string(spec.height) + " is empty";
+    if (spec.width > Limits::maxWidth || spec.height > Limits::maxHeight)
+        return "frame size exceeds " + std::to_string(Limits::maxWidth) + " x " +
+               std::to_string(Limits::maxHeight);
+    if (spec.framePeriodUs == 0)
+        return "zero frame period";
+    if (spec.palette.empty() || spec.palette.size() > 256)
+        return "palette of " + std::to_string(spec.palette.size()) + " colours (1 to 256)";
+    if (frames.empty())
+        return "no frames";
+    if (frames.size() > std::size_t(Limits::maxFrames))
+        return "more than " + std::to_string(Limits::maxFrames) + " frames";
+    const std::size_t area = std::size_t(spec.width) * std::size_t(spec.height);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].size() != area)
+            return "frame " + std::to_string(i + 1) + " has " + std::to_string(frames[i].size()) +
+                   " pixels, not " + std::to_string(area);
+        const std::uint8_t top = *std::max_element(frames[i].begin(), frames[i].end());
+        if (top >= spec.palette.size())
+            return "frame " + std::to_string(i + 1) + " uses colour " + std::to_string(top) +
+                   " beyond the palette";
+    }
+    return {};
+}
+
+void putCode(std::vector<std::uint8_t> &out, const char (&code)[5])
+{
+    putU32(out, fourcc(code));
+}
+
+// Opens a chunk and returns where its size goes; closeChunk fills it in and pads to even.
+std::size_t openChunk(std::vector<std::uint8_t> &out, const char (&code)[5])
+{
+    putCode(out, code);
+    const std::size_t at = out.size();
+    putU32(out, 0);
+    return at;
+}
+
+void closeChunk(std::vector<std::uint8_t> &out, std::size_t sizeAt)
+{
+    setU32(out, sizeAt, std::uint32_t(out.size() - sizeAt - 4));
+    if (out.size() & 1)
+        out.push_back(0);
+}
+
+} // namespace
+
+WriteResult writeClip(const ClipSpec &spec, const std::vector<IndexedFrame> &frames)
+{
+    WriteResult result;
+    try {
+        result.error = check(spec, frames);
+        if (!result.error.empty())
+            return result;
+        const bool rle = spec.compression == WriteCompression::Rle8;
+        const int w = spec.width;
+        const int h = spec.height;
+        const std::size_t stride = (std::size_t(w) + 3) & ~std::size_t(3);
+
+        // Each frame's stored bytes; an RLE frame becomes a delta when that is smaller.
+        std::vector<std::vector<std::uint8_t>> stored(frames.size());
+        std::vector<bool> key(frames.size(), true);
+        std::vector<std::uint8_t> delta;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            std::vector<std::uint8_t> &data = stored[i];
+            if (rle) {
+                encodeRle8Key(data, frames[i].data(), w, h);
+                if (i > 0) {
+                    delta.clear();
+                    encodeRle8Delta(delta, frames[i].data(), frames[i - 1].data(), w, h);
+                    if (delta.size() < data.size()) {
+                        data.swap(delta);
+                        key[i] = false;
+                    }
+                }
+            } else {
+                data.assign(stride * std::size_t(h), 0);
+                for (int y = 0; y < h; ++y)
+                    std::copy_n(frames[i].data() + std::size_t(h - 1 - y) * std::size_t(w), w,
+                                data.data() + std::size_t(y) * stride);
+            }
+        }
+        std::size_t largest = 0;
+        std::uint64_t total = 0;
+        for (const auto &data : stored) {
+            largest = std::max(largest, data.size());
+            total += data.size() + 8 + 16 + 1;
+        }
+        // Leave room for the headers; the reader must take what the writer makes.
+        if (total + 2048 > Limits::maxFileBytes)
+            return {{}, "the clip would exceed " + std::to_string(Limits::maxFileBytes) + " bytes"};
+
+        const std::uint32_t period = spec.framePeriodUs;
+        const std::uint32_t g = std::gcd(period, 1000000u);
+        const std::uint32_t scale = period / g;
+        const std::uint32_t rate = 1000000u / g;
+        const auto count = std::uint32_t(frames.size());
+        const auto buffer = std::uint32_t(largest);
+        const auto bytesPerSec = std::uint32_t(
+            std::min<std::uint64_t>(UINT32_MAX, (std::uint64_t(largest) * 1000000u + period - 1) / period));
+
+        std::vector<std::uint8_t> &out = result.bytes;
+        out.reserve(std::size_t(total) + 2048);
+        const std::size_t riff = openChunk(out, "RIFF");
+        putCode(out, "AVI ");
+
+        const std::size_t hdrl = openChunk(out, "LIST");
+        putCode(out, "hdrl");
+        const std::size_t avih = openChunk(out, "avih");
+        putU32(out, period);
+        putU32(out, bytesPerSec);
+        putU32(out, 0); // padding granularity
+        putU32(out, kAvifHasIndex);
+        putU32(out, count);
+        putU32(out, 0); // initial frames
+        putU32(out, 1); // streams
+        putU32(out, buffer);
+        putU32(out, std::uint32_t(w));
+        putU32(out, std::uint32_t(h));
+        for (int i = 0; i < 4; ++i)
+            putU32(out, 0);
+        closeChunk(out, avih);
+
+        const std::size_t strl = openChunk(out, "LIST");
+        putCode(out, "strl");
+        const std::size_t strh = openChunk(out, "strh");
+        putCode(out, "vids");
+        putU32(out, rle ? fourcc("mrle") : fourcc("DIB "));
+        putU32(out, 0); // flags
+        putU16(out, 0); // priority
+        putU16(out, 0); // language
+        putU32(out, 0); // initial frames
+        putU32(out, scale);
+        putU32(out, rate);
+        putU32(out, 0); // start
+        putU32(out, count);
+        putU32(out, buffer);
+        putU32(out, UINT32_MAX); // default quality
+        putU32(out, 0);          // sample size: frames vary
+        putU16(out, 0);
+        putU16(out, 0);
+        putU16(out, std::uint16_t(w));
+        putU16(out, std::uint16_t(h));
+        closeChunk(out, strh);
+
+        const std::size_t strf = openChunk(out, "strf");
+        putU32(out, 40);
+        putU32(out, std::uint32_t(w));
+        putU32(out, std::uint32_t(h)); // positive: rows bottom-up
+        putU16(out, 1);                // planes
+        putU16(out, 8);                // bits per pixel
+        putU32(out, rle ? 1 : 0);      // BI_RLE8 or BI_RGB
+        putU32(out, std::uint32_t(stride * std::size_t(h)));
+        putU32(out, 0);
+        putU32(out, 0);
+        putU32(out, std::uint32_t(spec.palette.size())); // colours used
+        putU32(out, 0);                                  // all important
+        for (const std::uint32_t rgb : spec.palette)
+            putU32(out, rgb & 0x00FFFFFFu); // blue, green, red, reserved
+        closeChunk(out, strf);
+        closeChunk(out, strl);
+        closeChunk(out, hdrl);
+
+        const std::size_t movi = openChunk(out, "LIST");
+        const std::size_t moviCode = out.size();
+        putCode(out, "movi");
+        std::vector<std::uint32_t> offsets(frames.size());
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            offsets[i] = std::uint32_t(out.size() - moviCode);
+            const std::size_t chunk = openChunk(out, "00dc");
+            out.insert(out.end(), stored[i].begin(), stored[i].end());
+            closeChunk(out, chunk);
+        }
+        closeChunk(out, movi);
+
+        const std::size_t idx1 = openChunk(out, "idx1");
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            putCode(out, "00dc");
+            putU32(out, key[i] ? kIndexKeyFrame : 0);
+            putU32(out, offsets[i]);
+            putU32(out, std::uint32_t(stored[i].size()));
+        }
+        closeChunk(out, idx1);
+        closeChunk(out, riff);
+    } catch (const std::exception &e) {
+        result.bytes.clear();
+        result.error = std::string("cannot write the clip: ") + e.what();
+    }
+    return result;
+}
+
+std::string writeClipFile(const std::filesystem::path &path, const ClipSpec &spec,
+                          const std::vector<IndexedFrame> &frames)
+{
+    const WriteResult clip = writeClip(spec, frames);
+    if (!clip)
+        return clip.error;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return "cannot create " + path.string();
+    out.write(reinterpret_cast<const char *>(clip.bytes.data()), std::streamsize(clip.bytes.size()));
+    out.close();
+    if (!out)
+        return "cannot write " + path.string();
+    return {};
+}
+
+} // namespace tulvo::media

@@ -1,0 +1,240 @@
+#include "media/Clip.h"
+#include "media/ClipWriter.h"
+#include "tests/media/Fixtures.h"
+
+#include <QTest>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using namespace tulvo::media;
+
+Q_DECLARE_METATYPE(tulvo::media::WriteCompression)
+
+namespace {
+
+std::vector<std::uint32_t> toVector(std::span<const std::uint32_t> s)
+{
+    return {s.begin(), s.end()};
+}
+
+} // namespace
+
+class TestClip final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void deltaFramesKeepSkippedPixels();
+    void randomAccess();
+    void otherDecoderAgrees_data();
+    void otherDecoderAgrees();
+    void writerRefuses_data();
+    void writerRefuses();
+};
+
+void TestClip::roundTrip_data()
+{
+    QTest::addColumn<WriteCompression>("compression");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<quint32>("periodUs");
+
+    for (const auto &[name, c] :
+         {std::pair{"rle8", WriteCompression::Rle8}, {"raw8", WriteCompression::Uncompressed8}}) {
+        const QByteArray n(name);
+        QTest::newRow(n + " strike size") << c << 224 << 229 << 9 << 100000u;
+        QTest::newRow(n + " one pixel") << c << 1 << 1 << 1 << 40000u;
+        QTest::newRow(n + " odd width, rows need padding") << c << 3 << 5 << 4 << 66667u;
+        QTest::newRow(n + " wider than one run") << c << 600 << 7 << 3 << 1000000u;
+        QTest::newRow(n + " taller than one skip") << c << 5 << 300 << 3 << 1u;
+    }
+}
+
+// What the writer stores, the reader gives back: size, count, period and every pixel.
+void TestClip::roundTrip()
+{
+    QFETCH(WriteCompression, compression);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, frames);
+    QFETCH(quint32, periodUs);
+
+    const ClipSpec spec = fixtures::spec(width, height, compression, periodUs);
+    const auto input = fixtures::frames(width, height, frames);
+    const WriteResult written = writeClip(spec, input);
+    QVERIFY2(written, written.error.c_str());
+
+    OpenResult opened = Clip::parse(written.bytes);
+    QVERIFY2(opened, opened.error.c_str());
+    Clip &clip = *opened.clip;
+    QCOMPARE(clip.width(), width);
+    QCOMPARE(clip.height(), height);
+    QCOMPARE(clip.frameCount(), frames);
+    QCOMPARE(clip.framePeriodUs(), periodUs);
+    QCOMPARE(clip.bitCount(), 8);
+    QCOMPARE(clip.compression(),
+             compression == WriteCompression::Rle8 ? Compression::Rle8 : Compression::Rgb);
+    QVERIFY(clip.isKeyFrame(0));
+    for (int i = 0; i < frames; ++i) {
+        std::string error;
+        const auto px = clip.decodeFrame(i, &error);
+        QVERIFY2(!px.empty(), error.c_str());
+        QVERIFY2(toVector(px) == fixtures::expected(spec, input[std::size_t(i)]),
+                 qPrintable(QString::number(i)));
+        QVERIFY(px.data() == clip.pixels().data());
+    }
+}
+
+// A delta frame repaints only what changed; the rest must come from the frame before.
+void TestClip::deltaFramesKeepSkippedPixels()
+{
+    const ClipSpec spec = fixtures::spec(224, 229, WriteCompression::Rle8);
+    auto input = fixtures::frames(224, 229, 3);
+    input[2] = input[1];
+    input[2][100 * 224 + 50] = 15; // one changed pixel
+    const WriteResult written = writeClip(spec, input);
+    QVERIFY2(written, written.error.c_str());
+    OpenResult opened = Clip::parse(written.bytes);
+    QVERIFY2(opened, opened.error.c_str());
+    QVERIFY(!opened.clip->isKeyFrame(1));
+    QVERIFY(!opened.clip->isKeyFrame(2));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(toVector(opened.clip->decodeFrame(i)) == fixtures::expected(spec, input[std::size_t(i)]));
+    // The one-pixel change costs a few bytes, not a frame.
+    QVERIFY(written.bytes.size() < 224 * 229);
+}
+
+// Frames in any order decode as in order: replay from the key frame or from the last frame.
+void TestClip::randomAccess()
+{
+    const ClipSpec spec = fixtures::spec(64, 48, WriteCompression::Rle8);
+    auto input = fixtures::frames(64, 48, 9);
+    input[5] = fixtures::frames(64, 48, 1, 16)[0]; // a frame unlike its neighbour: a key frame
+    std::reverse(input[5].begin(), input[5].end());
+    const WriteResult written = writeClip(spec, input);
+    QVERIFY2(written, written.error.c_str());
+    OpenResult opened = Clip::parse(written.bytes);
+    QVERIFY2(opened, opened.error.c_str());
+    Clip &clip = *opened.clip;
+    QVERIFY(clip.isKeyFrame(5));
+    QVERIFY(!clip.isKeyFrame(4));
+    QVERIFY(!clip.isKeyFrame(8));
+    for (const int i : {8, 0, 4, 4, 6, 5, 2, 7, 1, 3, 8, 0}) {
+        const auto px = clip.decodeFrame(i);
+        QVERIFY(toVector(px) == fixtures::expected(spec, input[std::size_t(i)]));
+    }
+    std::string error;
+    QVERIFY(clip.decodeFrame(9, &error).empty());
+    QVERIFY(!error.empty());
+    QVERIFY(clip.decodeFrame(-1).empty());
+}
+
+void TestClip::otherDecoderAgrees_data()
+{
+    QTest::addColumn<WriteCompression>("compression");
+    QTest::newRow("rle8") << WriteCompression::Rle8;
+    QTest::newRow("uncompressed") << WriteCompression::Uncompressed8;
+}
+
+// ffmpeg decodes our files without complaint and to the same pixels, delta frames included.
+void TestClip::otherDecoderAgrees()
+{
+    QFETCH(WriteCompression, compression);
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        QSKIP("ffmpeg is not installed (Debian package ffmpeg); cannot check the files elsewhere");
+
+    const int w = 37; // odd: rows carry padding
+    const int h = 29;
+    const ClipSpec spec = fixtures::spec(w, h, compression);
+    const auto input = fixtures::frames(w, h, 6);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("clip.avi");
+    const std::string error = writeClipFile(file.toStdString(), spec, input);
+    QVERIFY2(error.empty(), error.c_str());
+    if (compression == WriteCompression::Rle8) {
+        const OpenResult ours = Clip::open(file.toStdString());
+        QVERIFY2(ours, ours.error.c_str());
+        QVERIFY(!ours.clip->isKeyFrame(3)); // delta frames are part of what is checked
+    }
+
+    QProcess p;
+    p.start(ffmpeg, {"-nostdin", "-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo",
+                     "-pix_fmt", "bgra", "-"});
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray complaints = p.readAllStandardError();
+    QVERIFY2(complaints.isEmpty(), complaints.constData());
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray raw = p.readAllStandardOutput();
+    QCOMPARE(raw.size(), qsizetype(input.size()) * w * h * 4);
+    for (std::size_t f = 0; f < input.size(); ++f) {
+        const auto want = fixtures::expected(spec, input[f]);
+        for (int i = 0; i < w * h; ++i) {
+            const auto *px =
+                reinterpret_cast<const uchar *>(raw.constData()) + (qsizetype(f) * w * h + i) * 4;
+            const std::uint32_t got =
+                0xFF000000u | std::uint32_t(px[2]) << 16 | std::uint32_t(px[1]) << 8 | px[0];
+            if (got != want[std::size_t(i)])
+                QFAIL(qPrintable(QString("frame %1 pixel %2: ffmpeg %3, expected %4")
+                                     .arg(f)
+                                     .arg(i)
+                                     .arg(got, 8, 16)
+                                     .arg(want[std::size_t(i)], 8, 16)));
+        }
+    }
+}
+
+void TestClip::writerRefuses_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("colours");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("badPixel"); // -1: none
+    QTest::addColumn<int>("shortBy");
+
+    QTest::newRow("zero width") << 0 << 4 << 16 << 1 << -1 << 0;
+    QTest::newRow("negative height") << 4 << -4 << 16 << 1 << -1 << 0;
+    QTest::newRow("wider than the reader takes") << Limits::maxWidth + 1 << 1 << 16 << 1 << -1 << 0;
+    QTest::newRow("no frames") << 4 << 4 << 16 << 0 << -1 << 0;
+    QTest::newRow("no palette") << 4 << 4 << 0 << 1 << -1 << 0;
+    QTest::newRow("palette over 256") << 4 << 4 << 257 << 1 << -1 << 0;
+    QTest::newRow("pixel beyond the palette") << 4 << 4 << 16 << 2 << 16 << 0;
+    QTest::newRow("frame too short") << 4 << 4 << 16 << 2 << -1 << 1;
+}
+
+// The writer reports what it cannot write instead of making a file nothing reads.
+void TestClip::writerRefuses()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, colours);
+    QFETCH(int, frames);
+    QFETCH(int, badPixel);
+    QFETCH(int, shortBy);
+
+    ClipSpec spec = fixtures::spec(std::max(width, 1), std::max(height, 1), WriteCompression::Rle8);
+    std::vector<IndexedFrame> input(std::size_t(frames),
+                                    IndexedFrame(std::size_t(spec.width) * std::size_t(spec.height), 1));
+    spec.width = width;
+    spec.height = height;
+    spec.palette.resize(std::size_t(colours));
+    if (badPixel >= 0)
+        input.back()[0] = std::uint8_t(badPixel);
+    if (shortBy > 0)
+        input.back().resize(input.back().size() - std::size_t(shortBy));
+    const WriteResult written = writeClip(spec, input);
+    QVERIFY(!written);
+    QVERIFY(!written.error.empty());
+    QVERIFY(written.bytes.empty());
+}
+
+QTEST_GUILESS_MAIN(TestClip)
+#include "tst_clip.moc"
