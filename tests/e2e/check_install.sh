@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root and checks what a desktop finds there: the binary, its
+# clips where the binary looks for them, the desktop entry and metainfo (validated as installed),
+# an icon of the stated size in each hicolor folder, and a man page troff reads cleanly.
+#   check_install.sh BUILD_DIR SCRATCH_DIR
+set -euo pipefail
+build=$1
+root=$2
+app_id=example.tulvobash.TulvobashII
+
+rm -rf "$root"
+DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
+usr=$root/usr
+
+fail=0
+problem() {
+    echo "FAIL: $*" >&2
+    fail=1
+}
+
+[ -x "$usr/bin/tulvobash" ] || problem "bin/tulvobash is missing or not executable"
+for clip in tulvo.avi molot.avi zagim.avi Shoker.avi Gun.avi; do
+    # The game looks in ../share/tulvobash/avi from its own folder.
+    [ -s "$usr/bin/../share/tulvobash/avi/$clip" ] || problem "clip $clip is not in share/tulvobash/avi"
+done
+for size in 16 32 48 64 128 256; do
+    icon=$usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+    if [ ! -f "$icon" ]; then
+        problem "no ${size}x${size} icon"
+    elif [ "$(identify -format '%wx%h' "$icon")" != "${size}x${size}" ]; then
+        problem "the ${size}x${size} icon is $(identify -format '%wx%h' "$icon")"
+    fi
+done
+
+desktop=$usr/share/applications/$app_id.desktop
+metainfo=$usr/share/metainfo/$app_id.metainfo.xml
+man=$usr/share/man/man6/tulvobash.6
+for f in "$desktop" "$metainfo" "$man"; do
+    [ -f "$f" ] || problem "${f#"$root"} is missing"
+done
+[ -f "$desktop" ] && { desktop-file-validate "$desktop" || problem "desktop-file-validate"; }
+# validate-tree also checks that the metainfo's launchable and icon are there.
+[ -f "$metainfo" ] && { appstreamcli validate-tree --no-net "$root" || problem "appstreamcli validate-tree"; }
+if [ -f "$man" ]; then
+    warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$man" 2>&1)
+    [ -z "$warnings" ] || problem "troff warnings in the man page: $warnings"
+fi
+
+# Only what belongs to the game lands in the prefix.
+unexpected=$(cd "$usr" && find . -type f | sed 's|^\./||' |
+    grep -v -E "^(bin/tulvobash|share/tulvobash/avi/[A-Za-z]+\.avi|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/man/man6/tulvobash\.6)$" || true)
+[ -z "$unexpected" ] || problem "unexpected files installed: $unexpected"
+
+[ "$fail" = 0 ] && echo "install layout: good"
+exit "$fail"

@@ -1,0 +1,708 @@
+#!/usr/bin/env python3
+"""Plays the real tulvobash binary as a player would, on an X server of its own.
+
+    play_tulvobash.py BINARY [--screens DIR] [--timeout SECONDS]
+
+Input goes in through xdotool (pointer clicks, as a player); what the game shows is read back
+through the accessibility bus (AT-SPI) and the X server (window titles and geometry). Every
+step leaves a screenshot DIR/NN-name.png. The game is started from an empty working directory
+far from the binary, so it must find its clips through its own location, and that directory
+must still be empty afterwards: the game writes no file.
+
+Every process started here is ended on the way out, whatever happened.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+WINDOW_TITLE = "Tulvobash II"
+APP_TITLE = "tulvobash"  # the program file's name, lower-cased after the first letter
+WINDOW_GEOMETRY = (262, 147, 446, 427)  # outer: with no window manager there is no frame
+SCREEN = "1024x768x24"
+
+# Design positions in the client area (below the menu bar): name on screen, left, top, and
+# width x height where the design fixes them (labels size themselves to their text).
+CONTROLS = [
+    ("push button", "РУКА", 328, 56, 89, 33),
+    ("push button", "МОЛОТ", 328, 96, 89, 33),
+    ("push button", "ПРЕСС", 328, 136, 89, 33),
+    ("push button", "ШОКЕР", 328, 176, 89, 33),
+    ("push button", "ПИСТОЛЕТ", 328, 216, 89, 33),
+    ("push button", "Выбор цвета", 328, 352, 105, 25),
+    ("progress bar", None, 16, 320, 273, 25),
+]
+LABEL1_POS = (136, 288)
+CLIPS = ["tulvo.avi", "molot.avi", "zagim.avi", "Shoker.avi", "Gun.avi"]
+
+WON = "Вы победили!!!"
+LOST = "Вы проиграли!!!"
+CLIP_ERROR = "Cannot open AVI."
+
+
+class Failure(Exception):
+    pass
+
+
+def log(msg):
+    print(f"[{time.monotonic() - START:6.1f}s] {msg}", flush=True)
+
+
+START = time.monotonic()
+
+
+def die_with_parent():
+    # A child outlives a driver killed from outside (a CTest timeout) by no more than a moment.
+    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    os.setpgrp()
+
+
+def wait_until(what, probe, timeout, app=None, interval=0.1):
+    """Polls probe() until it returns something true; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        if app is not None:
+            app.check_alive()
+        try:
+            result = probe()
+            if result:
+                return result
+        except Failure:
+            raise
+        except Exception as e:  # the bus answers with errors while a window comes or goes
+            last_error = e
+        if time.monotonic() > deadline:
+            extra = f" (last error: {last_error})" if last_error else ""
+            raise Failure(f"timed out after {timeout}s waiting for {what}{extra}")
+        time.sleep(interval)
+
+
+def descendants(pids):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat.rsplit(")", 1)[1].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], list(pids)
+    while todo:
+        pid = todo.pop()
+        for child in children.get(pid, []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class XLib:
+    """The one thing xdotool of this age cannot do: ask a window to close as its close box
+    does (WM_DELETE_WINDOW), rather than destroy it."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = display
+
+    def close_window(self, window_id):
+        dpy = self.x.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise Failure(f"cannot open X display {self.display}")
+        try:
+            protocols = self.x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+            delete = self.x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+            ev = XEvent()
+            ev.xclient.type = 33  # ClientMessage
+            ev.xclient.window = window_id
+            ev.xclient.message_type = protocols
+            ev.xclient.format = 32
+            ev.xclient.data[0] = delete
+            ev.xclient.data[1] = 0  # CurrentTime
+            self.x.XSendEvent(dpy, window_id, 0, 0, ctypes.byref(ev))
+            self.x.XFlush(dpy)
+        finally:
+            self.x.XCloseDisplay(dpy)
+
+
+class Session:
+    """The X server, the session bus with its accessibility registry, and every game started."""
+
+    def __init__(self, screens):
+        self.tmp = tempfile.mkdtemp(prefix="tulvobash-e2e-")
+        self.screens = screens
+        self.shot_no = 0
+        self.procs = []
+        self.display = None
+        self.bus = None
+
+    def spawn(self, argv, log_name, env, cwd=None, pass_fds=()):
+        out = open(os.path.join(self.tmp, log_name), "wb")
+        p = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env, cwd=cwd,
+                             pass_fds=pass_fds, preexec_fn=die_with_parent)
+        out.close()
+        self.procs.append(p)
+        return p
+
+    def read_line_from(self, fd, what, timeout=15):
+        data = b""
+        deadline = time.monotonic() + timeout
+        while not data.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                raise Failure(f"timed out waiting for {what}")
+            chunk = os.read(fd, 256)
+            if not chunk:
+                raise Failure(f"{what}: the process ended before saying it")
+            data += chunk
+        os.close(fd)
+        return data.decode().strip()
+
+    def start(self):
+        base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.mkdir("driver-home"),
+                    "LANG": "C.UTF-8"}
+        r, w = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+                   "xvfb.log", base_env, pass_fds=(w,))
+        os.close(w)
+        self.display = ":" + self.read_line_from(r, "Xvfb to report its display")
+        base_env["DISPLAY"] = self.display
+        log(f"Xvfb on {self.display}")
+
+        r, w = os.pipe()
+        self.spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], "dbus.log", base_env,
+                   pass_fds=(w,))
+        os.close(w)
+        self.bus = self.read_line_from(r, "dbus-daemon to report its address")
+
+        # The accessibility client library reads these when it first connects.
+        os.environ["DISPLAY"] = self.display
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        global pyatspi
+        import pyatspi  # noqa: F401  (after the bus exists)
+
+        self.desktop = pyatspi.Registry.getDesktop(0)
+        self.desktop.childCount  # starts the registry before the first game asks for it
+        self.xlib = XLib(self.display)
+
+    def mkdir(self, name):
+        path = os.path.join(self.tmp, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def screenshot(self, name):
+        self.shot_no += 1
+        path = os.path.join(self.screens, f"{self.shot_no:02d}-{name}.png")
+        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True, timeout=20,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log(f"screenshot {os.path.basename(path)}")
+        return path
+
+    def window_shot(self, window_id, name):
+        path = os.path.join(self.screens, name)
+        subprocess.run(["import", "-display", self.display, "-window", str(window_id), path], check=True,
+                       timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log(f"window picture {name}")
+
+    def xdotool(self, *args):
+        r = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10,
+                           env={**os.environ, "DISPLAY": self.display})
+        return r.stdout
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        self.xdotool("click", "1")
+
+    def launch(self, binary, label):
+        work = self.mkdir(f"{label}/work")
+        home = self.mkdir(f"{label}/home")
+        runtime = self.mkdir(f"{label}/runtime")
+        os.chmod(runtime, 0o700)
+        env = {
+            "PATH": "/usr/bin:/bin",
+            "HOME": home,
+            "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8",
+            "DISPLAY": self.display,
+            "DBUS_SESSION_BUS_ADDRESS": self.bus,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        }
+        for keep in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if keep in os.environ:
+                env[keep] = os.environ[keep]
+        proc = self.spawn([binary], f"{label}.log", env, cwd=work)
+        log(f"started {binary} (pid {proc.pid}) in {work}")
+        return Game(self, proc, label, work)
+
+    def stop_all(self):
+        started = [p.pid for p in self.procs if p.poll() is None]
+        everyone = descendants([p.pid for p in self.procs]) + started
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            for pid in everyone:
+                try:
+                    os.kill(pid, sig)
+                except ProcessLookupError:
+                    pass
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline and any(p.poll() is None for p in self.procs):
+                time.sleep(0.05)
+        for p in self.procs:
+            try:
+                p.wait(timeout=1)
+            except subprocess.TimeoutExpired:
+                pass
+
+
+class Game:
+    """One running tulvobash: its process, its windows on the bus and on the X server."""
+
+    def __init__(self, session, proc, label, work):
+        self.s = session
+        self.proc = proc
+        self.label = label
+        self.work = work
+        self.app = None
+        self.frame = None
+        self.window_id = None
+
+    def output(self):
+        try:
+            with open(os.path.join(self.s.tmp, f"{self.label}.log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def check_alive(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"the game ended unexpectedly with status {self.proc.returncode}\n{self.output()}")
+
+    # --- reading what the game shows ---
+
+    def find_app(self):
+        for i in range(self.s.desktop.childCount):
+            a = self.s.desktop.getChildAtIndex(i)
+            if a is not None and a.get_process_id() == self.proc.pid:
+                return a
+        return None
+
+    def toplevels(self):
+        return [self.app.getChildAtIndex(i) for i in range(self.app.childCount)]
+
+    def wait_started(self):
+        self.app = wait_until("the game on the accessibility bus", self.find_app, 20, self)
+        self.frame = wait_until(
+            f'a window "{WINDOW_TITLE}"',
+            lambda: next((w for w in self.toplevels() if w.getRoleName() == "frame" and w.name == WINDOW_TITLE), None),
+            20, self)
+        ids = wait_until(f'the X window "{WINDOW_TITLE}"',
+                         lambda: self.s.xdotool("search", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
+                                                f"^{WINDOW_TITLE}$").split(), 20, self)
+        if len(ids) != 1:
+            raise Failure(f"expected one visible main window, found {ids}")
+        self.window_id = int(ids[0])
+
+    def walk(self, root=None):
+        stack = [root or self.frame]
+        while stack:
+            node = stack.pop()
+            yield node
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount - 1, -1, -1))
+
+    def find(self, role, name=None, root=None, showing=True):
+        for node in self.walk(root):
+            if node is None or node.getRoleName() != role:
+                continue
+            if name is not None and node.name != name:
+                continue
+            if showing and not node.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            return node
+        return None
+
+    def need(self, role, name=None, root=None):
+        node = wait_until(f'{role} "{name}"', lambda: self.find(role, name, root), 5, self)
+        return node
+
+    def countdown(self):
+        """Label1's text: the one label of the main window that stands where the design puts it."""
+        ox, oy = self.client_origin()
+        for node in self.walk():
+            if node.getRoleName() == "label":
+                x, y, _, _ = extents(node)
+                if (x - ox, y - oy) == LABEL1_POS:
+                    return node.name
+        raise Failure(f"no label at {LABEL1_POS} in the client area")
+
+    def gauge(self):
+        bar = self.find("progress bar")
+        if bar is None:
+            raise Failure("no progress bar (the health gauge) on the accessibility bus")
+        return round(bar.queryValue().currentValue)
+
+    def client_origin(self):
+        x, _, _, _ = extents(self.frame)
+        bar = self.find("menu bar")
+        if bar is None:
+            raise Failure("no menu bar")
+        _, by, _, bh = extents(bar)
+        return x, by + bh
+
+    def dialogs(self):
+        return [w for w in self.toplevels()
+                if w.getRoleName() in ("alert", "dialog") and w.getState().contains(pyatspi.STATE_SHOWING)]
+
+    def x_windows(self, title):
+        return self.s.xdotool("search", "--onlyvisible", "--pid", str(self.proc.pid), "--name", f"^{title}$").split()
+
+    def wait_box(self, text, icon):
+        """Waits for the one message box with this text; checks its title and whether it has an icon."""
+        def probe():
+            for d in self.dialogs():
+                if any(n.getRoleName() == "label" and n.name == text for n in self.walk(d)):
+                    return d
+            return None
+
+        box = wait_until(f'a message box "{text}"', probe, 5, self)
+        if box.name != APP_TITLE:
+            raise Failure(f'message box "{text}" is titled "{box.name}", expected "{APP_TITLE}"')
+        if not self.x_windows(APP_TITLE):
+            raise Failure(f'no X window titled "{APP_TITLE}" for the message box "{text}"')
+        icons = [n for n in self.walk(box) if n.getRoleName() == "label" and not n.name
+                 and n.getState().contains(pyatspi.STATE_SHOWING)]
+        if bool(icons) != icon:
+            raise Failure(f'message box "{text}": expected {"an" if icon else "no"} icon')
+        others = [d for d in self.dialogs() if d is not box]
+        if others:
+            raise Failure(f'a second box is open beside "{text}": {[o.name for o in others]}')
+        return box
+
+    def close_box(self, box):
+        ok = self.need("push button", "OK", box)
+        click_centre(self.s, ok)
+        wait_until("the message box to close", lambda: not self.dialogs(), 5, self)
+
+    # --- acting as the player ---
+
+    def press(self, caption):
+        click_centre(self.s, self.need("push button", caption))
+
+    def menu(self, entry, item):
+        click_centre(self.s, self.need("menu item", entry))
+        target = wait_until(f'menu item "{item}" to show', lambda: self.visible_menu_item(item), 5, self)
+        click_centre(self.s, target)
+
+    def visible_menu_item(self, item):
+        for node in self.walk():
+            if node.getRoleName() == "menu item" and node.name == item:
+                _, _, w, h = extents(node)
+                if w > 0 and h > 0 and node.getState().contains(pyatspi.STATE_SHOWING):
+                    x, y, _, _ = extents(node)
+                    if (x, y) != (0, 0):
+                        return node
+        return None
+
+    def close_with_close_box(self):
+        self.s.xlib.close_window(self.window_id)
+
+    def wait_exit(self, how):
+        try:
+            rc = self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the game did not end within 10 s after {how}")
+        if rc != 0:
+            raise Failure(f"the game ended with status {rc} after {how}\n{self.output()}")
+        log(f"the game ended with status 0 after {how}")
+
+    def check_wrote_nothing(self):
+        left = os.listdir(self.work)
+        if left:
+            raise Failure(f"the game left files in its working directory: {left}")
+
+
+def extents(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def click_centre(session, node):
+    x, y, w, h = extents(node)
+    if w <= 0 or h <= 0:
+        raise Failure(f'"{node.name}" has no area to click')
+    session.click(x + w // 2, y + h // 2)
+
+
+def expect(what, got, want):
+    if got != want:
+        raise Failure(f"{what}: got {got!r}, expected {want!r}")
+
+
+def wait_value(game, what, read, want, timeout=5):
+    """Waits until read() gives want; the message names the last value seen."""
+    seen = []
+
+    def probe():
+        v = read()
+        seen[:] = [v]
+        return v == want
+
+    try:
+        wait_until(f"{what} to become {want!r}", probe, timeout, game)
+    except Failure as e:
+        raise Failure(f"{e}; last seen {seen[0] if seen else None!r}")
+
+
+# ------------------------------------------------------------------------------------------
+# What a player does
+
+
+def first_look(s, game):
+    """The window as it comes up: title, designed outer geometry, controls where designed."""
+    expect("main window title (X)", game.s.xdotool("getwindowname", str(game.window_id)).strip(), WINDOW_TITLE)
+    info = subprocess.run(["xwininfo", "-display", s.display, "-id", str(game.window_id)], capture_output=True,
+                          text=True, timeout=10).stdout
+    fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+    geometry = tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    expect("main window position and outer size", geometry, WINDOW_GEOMETRY)
+
+    ox, oy = game.client_origin()
+    for role, name, x, y, w, h in CONTROLS:
+        node = game.need(role, name)
+        expect(f"{role} {name or ''} at", extents(node), (ox + x, oy + y, w, h))
+    first = game.countdown()
+    if first not in ("20", "19"):
+        raise Failure(f'the countdown starts at {first!r}, expected "20" (or "19" after the first tick)')
+    log(f"countdown first read as {first}")
+    expect("gauge at start", game.gauge(), 100)
+
+
+def play_to_win(s, binary):
+    game = s.launch(binary, "win")
+    game.wait_started()
+    first_look(s, game)
+    s.screenshot("start")
+
+    # Four strikes take 90; the fifth (25, clamped) brings the gauge to 0.
+    for caption, after in [("РУКА", 85), ("МОЛОТ", 65), ("ПРЕСС", 40), ("ШОКЕР", 10), ("ПИСТОЛЕТ", 0)]:
+        game.press(caption)
+        wait_value(game, f"the gauge after {caption}", game.gauge, after)
+        if after and game.dialogs():
+            raise Failure(f"a box opened after {caption} with health {after} left")
+        s.screenshot(f"strike-{caption}")
+        if caption == "ПРЕСС":
+            s.window_shot(game.window_id, "window.png")  # the picture for the README
+        log(f"{caption}: gauge {after}")
+
+    box = game.wait_box(WON, icon=False)
+    at_win = game.countdown()
+    if int(at_win) <= 0:
+        raise Failure(f"the win came with the countdown at {at_win}")
+    s.screenshot("won")
+    # The box runs its own event loop; the ticks arriving meanwhile must change nothing.
+    time.sleep(2.2)
+    expect("countdown while the win box is open", game.countdown(), at_win)
+    game.wait_box(WON, icon=False)
+    game.close_box(box)
+    s.screenshot("won-closed")
+    expect("gauge after the win", game.gauge(), 0)
+
+    game.close_with_close_box()
+    game.wait_exit("the close box")
+    game.check_wrote_nothing()
+
+
+def pause_and_continue(s, binary):
+    game = s.launch(binary, "pause")
+    game.wait_started()
+    wait_until("the countdown to run", lambda: int(game.countdown()) < 20, 5, game)
+
+    game.menu("Настройка", " Пауза")
+    wait_until("the weapons to grey out", lambda: not game.find("push button", "РУКА").getState().contains(
+        pyatspi.STATE_ENABLED), 5, game)
+    frozen = game.countdown()
+    log(f"paused at {frozen}")
+    s.screenshot("paused")
+    game.press("РУКА")  # greyed: the click must do nothing
+    time.sleep(2.5)
+    expect("countdown while paused", game.countdown(), frozen)
+    expect("gauge after clicking a greyed weapon", game.gauge(), 100)
+
+    game.menu("Настройка", " Продолжить")
+    wait_value(game, "the countdown after continue", game.countdown, str(int(frozen) - 1), timeout=4)
+    if not game.find("push button", "РУКА").getState().contains(pyatspi.STATE_ENABLED):
+        raise Failure("the weapons stay greyed after continue")
+    s.screenshot("continued")
+
+    game.menu(" Файл", " Выход")
+    game.wait_exit('" Выход"')
+    game.check_wrote_nothing()
+
+
+def wait_for_loss(s, binary):
+    game = s.launch(binary, "loss")
+    game.wait_started()
+    seen = []
+
+    # Left alone, it counts down to 0 and only then says the game is lost.
+    def probe():
+        v = game.countdown()
+        if not seen or seen[-1] != v:
+            seen.append(v)
+            if v == "10":
+                s.screenshot("counting")
+        if game.dialogs():
+            return True
+        return False
+
+    wait_until("the loss", probe, 40, game, interval=0.1)
+    numbers = [int(v) for v in seen]
+    if any(b >= a for a, b in zip(numbers, numbers[1:])) or numbers[-1] != 0:
+        raise Failure(f"the countdown went {seen} before the box")
+    log(f"countdown seen: {' '.join(seen)}")
+    box = game.wait_box(LOST, icon=False)
+    expect("countdown with the loss box open", game.countdown(), "0")
+    s.screenshot("lost")
+    game.close_box(box)
+
+    game.menu(" Файл", " Выход")
+    game.wait_exit('" Выход"')
+    game.check_wrote_nothing()
+
+
+def find_clip_folder(binary):
+    here = os.path.dirname(os.path.abspath(binary))
+    for folder in (os.path.join(here, "avi"), os.path.join(here, "..", "share", "tulvobash", "avi")):
+        if all(os.path.isfile(os.path.join(folder, c)) for c in CLIPS):
+            return os.path.normpath(folder)
+    raise Failure(f"the five clips are neither in avi/ beside {binary} nor in ../share/tulvobash/avi/")
+
+
+def missing_clip(s, binary):
+    # A copy of the game whose pistol clip is gone: nothing else may notice.
+    copy_bin = s.mkdir("nogun/bin")
+    shutil.copy2(binary, copy_bin)
+    avi = os.path.join(copy_bin, "avi")
+    shutil.copytree(find_clip_folder(binary), avi)
+    os.remove(os.path.join(avi, "Gun.avi"))
+    game = s.launch(os.path.join(copy_bin, os.path.basename(binary)), "nogun")
+    game.wait_started()
+
+    game.press("ПИСТОЛЕТ")
+    box = game.wait_box(CLIP_ERROR, icon=True)
+    expect("gauge after the failed strike", game.gauge(), 100)
+    s.screenshot("no-clip-error")
+    game.close_box(box)
+
+    game.press("РУКА")
+    wait_value(game, "the gauge after a strike that follows the error", game.gauge, 85)
+    s.screenshot("no-clip-goes-on")
+
+    game.close_with_close_box()
+    game.wait_exit("the close box")
+    game.check_wrote_nothing()
+
+
+SCENARIOS = [play_to_win, pause_and_continue, wait_for_loss, missing_clip]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("binary")
+    parser.add_argument("--screens", default="e2e-screens")
+    parser.add_argument("--timeout", type=int, default=180, help="the whole run's bound, seconds")
+    parser.add_argument("--only", help="run just this scenario")
+    args = parser.parse_args()
+
+    binary = os.path.abspath(args.binary)
+    if not (os.path.isfile(binary) and os.access(binary, os.X_OK)):
+        print(f"not an executable: {binary}", file=sys.stderr)
+        return 2
+    os.makedirs(args.screens, exist_ok=True)
+    for old in os.listdir(args.screens):
+        if old.endswith(".png"):
+            os.remove(os.path.join(args.screens, old))
+
+    def bail(signum, _frame):
+        raise Failure(f"stopped by signal {signum}" if signum != signal.SIGALRM else
+                      f"the whole run took longer than {args.timeout}s")
+
+    signal.signal(signal.SIGALRM, bail)
+    signal.signal(signal.SIGTERM, bail)
+    signal.signal(signal.SIGINT, bail)
+    signal.alarm(args.timeout)
+
+    s = Session(os.path.abspath(args.screens))
+    failed = None
+    try:
+        s.start()
+        for scenario in SCENARIOS:
+            if args.only and scenario.__name__ != args.only:
+                continue
+            log(f"== {scenario.__name__}")
+            scenario(s, binary)
+    except Failure as e:
+        failed = e
+        try:
+            s.screenshot("failure")
+        except Exception:
+            pass
+    finally:
+        signal.alarm(0)
+        s.stop_all()
+        if failed is None:
+            shutil.rmtree(s.tmp, ignore_errors=True)
+    if failed:
+        print(f"FAIL: {failed}\n(logs kept in {s.tmp})", file=sys.stderr)
+        return 1
+    log(f"all passed; screenshots in {s.screens}")
+    return 0
+
+
+if __name__ == "__main__":
+    import importlib.util
+
+    # pyatspi connects when first imported, so it is only looked for here, not loaded.
+    if not all(importlib.util.find_spec(m) for m in ("gi", "pyatspi")):
+        # A private Python (pyenv, venv) lacks the system's GObject bindings.
+        if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
+            os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
+        print("needs python3-pyatspi (and at-spi2-core)", file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main())
