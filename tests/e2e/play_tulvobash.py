@@ -172,6 +172,7 @@ class Session:
         self.procs = []
         self.display = None
         self.bus = None
+        self.game = None
 
     def spawn(self, argv, log_name, env, cwd=None, pass_fds=()):
         out = open(os.path.join(self.tmp, log_name), "wb")
@@ -270,7 +271,8 @@ class Session:
                 env[keep] = os.environ[keep]
         proc = self.spawn([binary], f"{label}.log", env, cwd=work)
         log(f"started {binary} (pid {proc.pid}) in {work}")
-        return Game(self, proc, label, work)
+        self.game = Game(self, proc, label, work)
+        return self.game
 
     def stop_all(self):
         started = [p.pid for p in self.procs if p.poll() is None]
@@ -405,8 +407,9 @@ class Game:
             raise Failure(f'message box "{text}" is titled "{box.name}", expected "{APP_TITLE}"')
         if not self.x_windows(APP_TITLE):
             raise Failure(f'no X window titled "{APP_TITLE}" for the message box "{text}"')
-        icons = [n for n in self.walk(box) if n.getRoleName() == "label" and not n.name
-                 and n.getState().contains(pyatspi.STATE_SHOWING)]
+        # A box's icon is a picture beside its text; a box without one keeps an empty hidden label.
+        icons = [n for n in self.walk(box) if n.getState().contains(pyatspi.STATE_SHOWING)
+                 and (n.getRoleName() == "image" or (n.getRoleName() == "label" and not n.name))]
         if bool(icons) != icon:
             raise Failure(f'message box "{text}": expected {"an" if icon else "no"} icon')
         others = [d for d in self.dialogs() if d is not box]
@@ -450,6 +453,18 @@ class Game:
         if rc != 0:
             raise Failure(f"the game ended with status {rc} after {how}\n{self.output()}")
         log(f"the game ended with status 0 after {how}")
+
+    def dump(self):
+        """What the bus shows of the game, for a failure report."""
+        lines = []
+        for top in self.toplevels():
+            stack = [(top, 0)]
+            while stack:
+                node, depth = stack.pop()
+                state = "" if node.getState().contains(pyatspi.STATE_SHOWING) else " (hidden)"
+                lines.append(f"{'  ' * depth}{node.getRoleName()} {node.name!r} {extents(node)}{state}")
+                stack.extend((node.getChildAtIndex(i), depth + 1) for i in range(node.childCount - 1, -1, -1))
+        return "\n".join(lines)
 
     def check_wrote_nothing(self):
         left = os.listdir(self.work)
@@ -681,6 +696,8 @@ def main():
         failed = e
         try:
             s.screenshot("failure")
+            if s.game is not None and s.game.app is not None and s.game.proc.poll() is None:
+                print(f"what the game shows:\n{s.game.dump()}", file=sys.stderr)
         except Exception:
             pass
     finally:
