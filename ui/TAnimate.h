@@ -34,6 +34,7 @@ public:
     void setActive(bool active);
 
     bool isOpen() const { return m_clip != nullptr; }
+    bool isPlaying() const { return m_timer.isActive(); } // idle players run no timer
     bool open(); // opens the clip if not yet open; false when it cannot be used
 
     int FrameCount() const;                         // 0 until open
@@ -48,17 +49,21 @@ public:
     bool Center() const { return true; }
     bool AutoSize() const { return true; }
 
+    QSize sizeHint() const override; // the clip's frame once open
+
 signals:
     void OnStart();
     void OnStop();
+    void frameShown(int frame); // each frame put on screen, 1-based
 
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void showFrame(int frame);
+    bool showFrame(int frame);
     void nextFrame();
+    void finishPlay();
 
     QString m_fileName;
     std::unique_ptr<tulvo::media::Clip> m_clip;
@@ -71,4 +76,5 @@ private:
     int m_stopFrame = 0;
     int m_repetitions = 1;
     int m_currentFrame = 0;
+    int m_playStop = 0; // the stop frame of the play under way, within the clip
 };

@@ -1,0 +1,208 @@
+#include "ui/StrikeClips.h"
+#include "ui/TAnimate.h"
+
+#include "ClipFixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int Wait = 10000;
+
+// Five stacked players in a shown window, as the game window holds them: player 1 visible,
+// the others hidden. Player `missing` (1-based, 0 for none) names a file that does not exist.
+struct Stack {
+    explicit Stack(const QTemporaryDir &dir, int missing = 0)
+    {
+        for (int k = 1; k <= 5; ++k) {
+            auto *p = new TAnimate(&window);
+            p->move(10, 10);
+            const QString name = QStringLiteral("clip%1.avi").arg(k);
+            p->setFileName(k == missing ? dir.filePath(QStringLiteral("absent.avi"))
+                                        : fixture::writeSolidClip(QDir(dir.path()), name, 4, QSize(30, 20)));
+            p->setVisible(k == 1);
+            players[std::size_t(k - 1)] = p;
+        }
+        window.resize(100, 100);
+        window.show();
+    }
+    TAnimate *at(int k) const { return players[std::size_t(k - 1)]; }
+    QList<bool> visibility() const
+    {
+        QList<bool> v;
+        for (TAnimate *p : players)
+            v << p->isVisible();
+        return v;
+    }
+
+    QWidget window;
+    std::array<TAnimate *, 5> players{};
+};
+
+QList<bool> onlyVisible(int k)
+{
+    QList<bool> v;
+    for (int i = 1; i <= 5; ++i)
+        v << (i == k);
+    return v;
+}
+
+// Makes a file for findClip's lookup and removes it (and the folders it made) again.
+struct PlacedFile {
+    explicit PlacedFile(const QString &path) : m_path(path)
+    {
+        const QString dir = QDir::cleanPath(QFileInfo(path).absolutePath());
+        for (QString d = dir; !QFileInfo::exists(d); d = d.left(d.lastIndexOf(QLatin1Char('/'))))
+            m_madeDirs.prepend(d);
+        QDir().mkpath(dir);
+        QFile f(path);
+        m_ok = f.open(QIODevice::WriteOnly);
+    }
+    ~PlacedFile()
+    {
+        QFile::remove(m_path);
+        for (auto it = m_madeDirs.crbegin(); it != m_madeDirs.crend(); ++it)
+            QDir().rmdir(*it);
+    }
+    bool ok() const { return m_ok; }
+
+    QString m_path;
+    QStringList m_madeDirs;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class TestStrikeClips final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // ShowClip(k) leaves player k the only one visible; any other k changes nothing, and
+    // StartClip with it starts nothing and raises nothing.
+    void showClip_data()
+    {
+        QTest::addColumn<int>("k");
+        QTest::addColumn<QList<bool>>("visible");
+        for (int k = 1; k <= 5; ++k)
+            QTest::addRow("%d", k) << k << onlyVisible(k);
+        for (int k : {0, 6, -1})
+            QTest::addRow("%d, no such player", k) << k << onlyVisible(3);
+    }
+    void showClip()
+    {
+        QFETCH(int, k);
+        QFETCH(QList<bool>, visible);
+        Stack stack(m_dir);
+        StrikeClips clips(stack.players);
+        clips.ShowClip(3);
+        clips.ShowClip(k);
+        QCOMPARE(stack.visibility(), visible);
+        if (k < 1 || k > 5) {
+            QVERIFY(!clips.player(k));
+            clips.StartClip(k);
+            for (TAnimate *p : stack.players)
+                QVERIFY(!p->Active());
+        }
+    }
+
+    // A player opens its clip when first shown: player 1 with the window, another when
+    // ShowClip first shows it.
+    void opensWhenFirstShown()
+    {
+        Stack stack(m_dir);
+        StrikeClips clips(stack.players);
+        QVERIFY(stack.at(1)->isOpen());
+        for (int k = 2; k <= 5; ++k)
+            QVERIFY(!stack.at(k)->isOpen());
+        clips.ShowClip(4);
+        QVERIFY(stack.at(4)->isOpen());
+        QCOMPARE(stack.at(4)->CurrentFrame(), 1);
+        QVERIFY(!stack.at(2)->isOpen());
+    }
+
+    // Showing j while k plays shows j and hides k; k's play still ends with its stop notice.
+    void showWhileAnotherPlays()
+    {
+        Stack stack(m_dir);
+        StrikeClips clips(stack.players);
+        QSignalSpy stopped(stack.at(2), &TAnimate::OnStop);
+        clips.ShowClip(2);
+        clips.StartClip(2);
+        QVERIFY(stack.at(2)->Active());
+        clips.ShowClip(4);
+        QCOMPARE(stack.visibility(), onlyVisible(4));
+        QVERIFY(!stack.at(4)->Active());
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
+        QVERIFY(!stack.at(2)->isPlaying());
+    }
+
+    // A missing clip: shown blank with no error; the start raises "Cannot open AVI" and
+    // leaves the stack as it was.
+    void missingClip()
+    {
+        Stack stack(m_dir, 3);
+        StrikeClips clips(stack.players);
+        clips.ShowClip(3);
+        QCOMPARE(stack.visibility(), onlyVisible(3));
+        QVERIFY(!stack.at(3)->isOpen());
+        QVERIFY(fixture::allWhite(stack.at(3)->grab().toImage()));
+        try {
+            clips.StartClip(3);
+            QFAIL("no error");
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot open AVI"));
+        }
+        QCOMPARE(stack.visibility(), onlyVisible(3));
+        for (TAnimate *p : stack.players)
+            QVERIFY(!p->Active());
+    }
+
+    // Clips are looked up beside the executable first, then in the installed data folder; with
+    // neither there, the path beside the executable (the player then shows blank).
+    void findClip_data()
+    {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("expectedFolder");
+        const QString app = QCoreApplication::applicationDirPath();
+        const QString besideDir = app + QStringLiteral("/avi");
+        const QString installedDir = QDir::cleanPath(app + QStringLiteral("/../share/tulvobash/avi"));
+        QTest::newRow("neither") << false << false << besideDir;
+        QTest::newRow("installed only") << false << true << installedDir;
+        QTest::newRow("beside only") << true << false << besideDir;
+        QTest::newRow("both: beside wins") << true << true << besideDir;
+    }
+    void findClip()
+    {
+        QFETCH(bool, beside);
+        QFETCH(bool, installed);
+        QFETCH(QString, expectedFolder);
+        const QString app = QCoreApplication::applicationDirPath();
+        // a name no other run uses, so runs side by side do not meet
+        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".avi");
+        std::unique_ptr<PlacedFile> b, i;
+        if (beside)
+            b = std::make_unique<PlacedFile>(app + QStringLiteral("/avi/") + name);
+        if (installed)
+            i = std::make_unique<PlacedFile>(app + QStringLiteral("/../share/tulvobash/avi/") + name);
+        QVERIFY(!b || b->ok());
+        QVERIFY(!i || i->ok());
+        const QString found = ::findClip(name);
+        QCOMPARE(QFileInfo(found).fileName(), name);
+        QCOMPARE(QDir::cleanPath(QFileInfo(found).absolutePath()), expectedFolder);
+    }
+};
+
+QTEST_MAIN(TestStrikeClips)
+#include "tst_strikeclips.moc"

@@ -1,0 +1,199 @@
+#include "ui/TAnimate.h"
+
+#include "media/Clip.h"
+
+#include <QFile>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+using tulvo::media::Clip;
+
+namespace {
+
+std::filesystem::path toPath(const QString &fileName)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(fileName.toStdWString());
+#else
+    const QByteArray local = QFile::encodeName(fileName);
+    return std::filesystem::path(std::string(local.constData(), std::size_t(local.size())));
+#endif
+}
+
+// QTimer counts whole milliseconds: the nearest one, and never 0 (that would spin).
+std::chrono::milliseconds periodOf(const Clip &clip)
+{
+    return std::chrono::milliseconds(
+        std::max<std::int64_t>(1, (std::int64_t(clip.framePeriodUs()) + 500) / 1000));
+}
+
+} // namespace
+
+TAnimate::TAnimate(QWidget *parent) : QWidget(parent)
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &TAnimate::nextFrame);
+    // paintEvent covers every pixel: white, then the frame
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TAnimate::~TAnimate()
+{
+    m_timer.stop();
+    m_image = QImage(); // it points into the clip's buffer
+}
+
+int TAnimate::FrameCount() const
+{
+    return m_clip ? m_clip->frameCount() : 0;
+}
+
+QSize TAnimate::sizeHint() const
+{
+    return m_image.isNull() ? QWidget::sizeHint() : m_image.size();
+}
+
+void TAnimate::setFileName(const QString &fileName)
+{
+    const bool wasPlaying = m_active;
+    m_timer.stop();
+    m_active = false;
+    m_image = QImage();
+    m_clip.reset();
+    m_currentFrame = 0;
+    m_triedOpen = false;
+    m_fileName = fileName;
+    updateGeometry();
+    // A player already on screen would have opened its clip when shown; do so for the new one.
+    if (isVisible())
+        open();
+    update();
+    if (wasPlaying)
+        emit OnStop();
+}
+
+bool TAnimate::open()
+{
+    if (m_clip)
+        return true;
+    m_triedOpen = true;
+    if (m_fileName.isEmpty())
+        return false;
+
+    // Called from showEvent too: nothing may escape into Qt.
+    std::unique_ptr<Clip> clip;
+    try {
+        tulvo::media::OpenResult result = Clip::open(toPath(m_fileName));
+        if (!result)
+            return false;
+        clip = std::move(result.clip);
+    } catch (...) {
+        return false;
+    }
+    const int w = clip->width();
+    const int h = clip->height();
+    const std::span<const std::uint32_t> pixels = clip->pixels();
+    if (w <= 0 || h <= 0 || clip->frameCount() < 1 || pixels.size() != std::size_t(w) * std::size_t(h))
+        return false;
+    // A clip whose first frame cannot be decoded has nothing to show at rest.
+    if (clip->decodeFrame(0).empty())
+        return false;
+
+    m_clip = std::move(clip);
+    // Frames are decoded into this same buffer, so the image never needs rebuilding.
+    m_image =
+        QImage(reinterpret_cast<const uchar *>(pixels.data()), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
+    m_startFrame = 1;
+    m_stopFrame = m_clip->frameCount();
+    m_currentFrame = 1;
+    resize(w, h);
+    updateGeometry();
+    update();
+    emit frameShown(1);
+    return true;
+}
+
+void TAnimate::setActive(bool active)
+{
+    if (!active) {
+        if (m_active)
+            finishPlay();
+        return;
+    }
+    if (m_active)
+        return; // a start while playing lets the clip go on
+    if (!m_clip) {
+        if (!open())
+            throw std::runtime_error("Cannot open AVI");
+        // open() has just put frame 1 on screen
+    } else if (!showFrame(m_startFrame)) {
+        return; // the first frame cannot be decoded: there is no play to show
+    }
+    m_playStop = std::clamp(m_stopFrame, m_startFrame, m_clip->frameCount());
+    m_active = true;
+    m_timer.start(periodOf(*m_clip));
+    emit OnStart();
+}
+
+// Each tick of the frame timer. After the stop frame has had its period, the play ends; a frame
+// that cannot be decoded ends it early.
+void TAnimate::nextFrame()
+{
+    if (m_currentFrame < 1 || m_currentFrame >= m_playStop || !showFrame(m_currentFrame + 1))
+        finishPlay();
+}
+
+// Idle always shows the first frame: just opened, stopped, or played through. The clips begin
+// and end on the same resting pose, so the return after the last frame does not jump, and the
+// next start begins from the picture already on screen.
+void TAnimate::finishPlay()
+{
+    m_timer.stop();
+    m_active = false;
+    showFrame(m_startFrame);
+    emit OnStop();
+}
+
+bool TAnimate::showFrame(int frame)
+{
+    bool ok = false;
+    if (m_clip && frame >= 1 && frame <= m_clip->frameCount()) {
+        if (frame == m_currentFrame) {
+            ok = true; // already in the buffer
+        } else {
+            try {
+                ok = !m_clip->decodeFrame(frame - 1).empty();
+            } catch (...) {
+                ok = false;
+            }
+        }
+    }
+    // A frame that could not be decoded leaves the player blank, not half drawn.
+    m_currentFrame = ok ? frame : 0;
+    update();
+    if (ok)
+        emit frameShown(frame);
+    return ok;
+}
+
+void TAnimate::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_clip && !m_triedOpen)
+        open();
+}
+
+void TAnimate::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.fillRect(event->rect(), m_color);
+    if (m_currentFrame > 0 && !m_image.isNull())
+        p.drawImage(QPoint((width() - m_image.width()) / 2, (height() - m_image.height()) / 2), m_image);
+}
