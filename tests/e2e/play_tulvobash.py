@@ -581,8 +581,8 @@ def pause_and_continue(s, binary):
 
     game.menu("Настройка", " Продолжить")
     wait_value(game, "the countdown after continue", game.countdown, str(int(frozen) - 1), timeout=4)
-    if not game.find("push button", "РУКА").getState().contains(pyatspi.STATE_ENABLED):
-        raise Failure("the weapons stay greyed after continue")
+    wait_until("the weapons to come back", lambda: game.find("push button", "РУКА").getState().contains(
+        pyatspi.STATE_ENABLED), 5, game)
     s.screenshot("continued")
 
     game.menu(" Файл", " Выход")
@@ -595,22 +595,22 @@ def wait_for_loss(s, binary):
     game.wait_started()
     seen = []
 
-    # Left alone, it counts down to 0 and only then says the game is lost.
+    # Left alone, it counts down one by one to 0 and only then says the game is lost.
     def probe():
-        v = game.countdown()
-        if not seen or seen[-1] != v:
-            seen.append(v)
+        box_open = bool(game.dialogs())
+        v = game.countdown()  # read after the box: the tick writes the label before it opens one
+        if not seen or seen[-1][0] != v:
+            seen.append((v, time.monotonic()))
             if v == "10":
                 s.screenshot("counting")
-        if game.dialogs():
-            return True
-        return False
+        return box_open
 
     wait_until("the loss", probe, 40, game, interval=0.1)
-    numbers = [int(v) for v in seen]
-    if any(b >= a for a, b in zip(numbers, numbers[1:])) or numbers[-1] != 0:
-        raise Failure(f"the countdown went {seen} before the box")
-    log(f"countdown seen: {' '.join(seen)}")
+    numbers = [int(v) for v, _ in seen]
+    log(f"countdown seen: {' '.join(v for v, _ in seen)}; {seen[-1][1] - seen[0][1]:.1f}s from "
+        f"{seen[0][0]} to the box")
+    if numbers[0] not in (20, 19) or numbers[-1] != 0 or any(a - b != 1 for a, b in zip(numbers, numbers[1:])):
+        raise Failure(f"the countdown went {' '.join(map(str, numbers))} before the box")
     box = game.wait_box(LOST, icon=False)
     expect("countdown with the loss box open", game.countdown(), "0")
     s.screenshot("lost")
