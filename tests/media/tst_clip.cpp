@@ -1,6 +1,7 @@
 #include "media/Clip.h"
 #include "media/ClipWriter.h"
 #include "tests/media/Fixtures.h"
+#include "tests/media/Variants.h"
 
 #include <QTest>
 
@@ -29,6 +30,8 @@ class TestClip final : public QObject {
 private slots:
     void roundTrip_data();
     void roundTrip();
+    void acceptedShapes_data();
+    void acceptedShapes();
     void deltaFramesKeepSkippedPixels();
     void randomAccess();
     void otherDecoderAgrees_data();
@@ -88,6 +91,42 @@ void TestClip::roundTrip()
         QVERIFY2(toVector(px) == fixtures::expected(spec, input[std::size_t(i)]),
                  qPrintable(QString::number(i)));
         QVERIFY(px.data() == clip.pixels().data());
+    }
+}
+
+void TestClip::acceptedShapes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("bits");
+    for (const auto &[name, bytes] : variants::accepted()) {
+        const int bits = name.starts_with("24") ? 24 : name.starts_with("32") ? 32 : 8;
+        QTest::newRow(name.c_str()) << QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                                                  qsizetype(bytes.size()))
+                                    << bits;
+    }
+}
+
+// Every layout the reader takes gives the fixture's frames back exactly, and nothing more.
+void TestClip::acceptedShapes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, bits);
+    OpenResult opened =
+        Clip::parse({reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())});
+    QVERIFY2(opened, opened.error.c_str());
+    Clip &clip = *opened.clip;
+    QCOMPARE(clip.width(), variants::width);
+    QCOMPARE(clip.height(), variants::height);
+    QCOMPARE(clip.frameCount(), variants::frameCount);
+    QCOMPARE(clip.framePeriodUs(), 100000u);
+    QCOMPARE(clip.bitCount(), bits);
+    const ClipSpec spec = variants::spec(WriteCompression::Rle8);
+    for (int i = variants::frameCount - 1; i >= 0; --i) {
+        std::string error;
+        const auto px = clip.decodeFrame(i, &error);
+        QVERIFY2(!px.empty(), error.c_str());
+        QVERIFY2(toVector(px) == fixtures::expected(spec, variants::frames()[std::size_t(i)]),
+                 qPrintable(QString("frame %1").arg(i)));
     }
 }
 

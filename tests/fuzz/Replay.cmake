@@ -1,0 +1,10 @@
+# Runs the replay driver over the seed corpus and the saved crash inputs.
+file(GLOB inputs ${SEEDS}/*.avi ${CRASHES}/*)
+list(LENGTH inputs count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no inputs in ${SEEDS}")
+endif()
+execute_process(COMMAND ${REPLAY} ${inputs} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "replay failed: ${rc}")
+endif()
