@@ -1,0 +1,112 @@
+#include "tools/artgen/Stills.h"
+
+#include "tools/artgen/Draw.h"
+#include "tools/artgen/Fonts.h"
+#include "tools/artgen/Look.h"
+#include "tools/artgen/Props.h"
+#include "tools/artgen/Tulvo.h"
+
+#include "game/Site.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+
+namespace artgen {
+
+namespace {
+
+QImage blank(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(look::colour(colour));
+    return image;
+}
+
+// Centred text fitted into `maxWidth`, with an ink rim.
+void drawTitle(QPainter &p, QPointF centre, const QString &text, double pixelSize, double maxWidth, QRgb fill)
+{
+    const QFontMetricsF metrics(letteringFont(pixelSize));
+    const double width = metrics.horizontalAdvance(text);
+    const double size = width > maxWidth ? pixelSize * maxWidth / width : pixelSize;
+    drawWord(p, centre, text, size, 0, fill);
+}
+
+void drawLine(QPainter &p, QPointF baselineCentre, const QString &text, double pixelSize, bool bold,
+              QRgb colour)
+{
+    const QFont font = letteringFont(pixelSize, bold);
+    const QFontMetricsF metrics(font);
+    QPainterPath glyphs;
+    glyphs.addText(baselineCentre.x() - metrics.horizontalAdvance(text) / 2, baselineCentre.y(), font, text);
+    fillOnly(p, glyphs, colour);
+}
+
+} // namespace
+
+QImage drawIcon(int size)
+{
+    QImage image = blank(size, size, look::IconBack);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The face fills the square: his head from the tuft to the chin, in frame pixels.
+    constexpr double cropSize = 132;
+    const QPointF cropCentre = look::RestFeet + QPointF(0, -112);
+    const double k = size / cropSize;
+    p.scale(k, k);
+    p.translate(cropSize / 2 - cropCentre.x(), cropSize / 2 - cropCentre.y());
+    // Outlines stay at least about a pixel wide however small the icon.
+    const double lineScale = std::max(1.0, 1.2 / (4.0 * k));
+    Pose face = restPose();
+    face.lid = 0.2;
+    drawTulvo(p, face, lineScale);
+    p.end();
+    return image;
+}
+
+QImage drawAboutPicture()
+{
+    QImage image = blank(AboutWidth, AboutHeight, look::AboutTop);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    QLinearGradient sky(0, 0, 0, AboutHeight);
+    sky.setColorAt(0, look::colour(look::AboutTop));
+    sky.setColorAt(1, look::colour(look::AboutBottom));
+    p.fillRect(image.rect(), sky);
+    QRadialGradient spot(QPointF(AboutWidth / 2.0, 128), 80);
+    QColor light = look::colour(look::White);
+    light.setAlpha(70);
+    spot.setColorAt(0, light);
+    light.setAlpha(0);
+    spot.setColorAt(1, light);
+    p.fillRect(image.rect(), spot);
+
+    for (const QPointF star : {QPointF(20, 70), QPointF(203, 84), QPointF(34, 150), QPointF(192, 160)})
+        drawStar(p, star, 6, star.x());
+
+    drawTitle(p, {AboutWidth / 2.0, 30}, QStringLiteral("Tulvobash II"), 30, AboutWidth - 20,
+              look::AboutTitle);
+
+    p.save();
+    constexpr double scale = 0.58;
+    const QPointF feet(AboutWidth / 2.0, 182);
+    p.translate(feet);
+    p.scale(scale, scale);
+    p.translate(-look::RestFeet);
+    drawTulvo(p, restPose(), 1.3);
+    p.restore();
+
+    drawLine(p, {AboutWidth / 2.0, 202}, QStringLiteral("Официальный сайт игры:"), 11, false,
+             look::AboutText);
+    drawLine(p, {AboutWidth / 2.0, 220},
+             QString::fromUtf8(tulvo::SiteAddress.data(), static_cast<qsizetype>(tulvo::SiteAddress.size())),
+             13, true, look::AboutTitle);
+    p.end();
+    return image;
+}
+
+} // namespace artgen

@@ -1,0 +1,178 @@
+// artgen draws every picture of the game and writes the files of assets/:
+//   artgen --out DIR [--preview DIR] [--sheet FILE]
+// --out writes the clips, the icons, the About picture and the resource list into DIR;
+// --preview writes every frame (as quantised for the clip) and every still as PNG into DIR;
+// --sheet reads the written files back and lays them out on one contact sheet.
+
+#include "tools/artgen/Fonts.h"
+#include "tools/artgen/Look.h"
+#include "tools/artgen/Palette.h"
+#include "tools/artgen/Sheet.h"
+#include "tools/artgen/Stills.h"
+#include "tools/artgen/Strikes.h"
+
+#include "media/ClipWriter.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+using namespace artgen;
+
+// Colours kept for the resting frame in every clip; the rest of each palette is the clip's own.
+constexpr int SharedColours = 112;
+
+[[noreturn]] void fail(const QString &why)
+{
+    throw std::runtime_error(why.toStdString());
+}
+
+void ensureDir(const QString &dir)
+{
+    if (!QDir().mkpath(dir))
+        fail(QStringLiteral("cannot create %1").arg(dir));
+}
+
+void savePng(const QImage &image, const QString &path)
+{
+    if (!image.save(path, "PNG"))
+        fail(QStringLiteral("cannot write %1").arg(path));
+}
+
+void saveText(const QString &text, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
+        !file.flush())
+        fail(QStringLiteral("cannot write %1").arg(path));
+}
+
+QString iconName(int size)
+{
+    return QStringLiteral("icons/tulvobash-%1.png").arg(size);
+}
+
+QString resourceList()
+{
+    QString qrc;
+    QTextStream out(&qrc);
+    out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n    <qresource prefix=\"/assets\">\n";
+    out << "        <file>" << iconName(32) << "</file>\n";
+    out << "        <file>about.png</file>\n";
+    out << "    </qresource>\n</RCC>\n";
+    return qrc;
+}
+
+void writeClips(const QString &outDir, const QString &previewDir)
+{
+    const std::vector<std::uint32_t> shared =
+        sharedPalette(renderRestFrame(look::ClipWidth, look::ClipHeight), SharedColours);
+    for (const StrikeClip &clip : strikeClips()) {
+        std::vector<QImage> frames;
+        for (int i = 0; i < clip.frameCount; ++i)
+            frames.push_back(renderFrame(clip, i));
+        const IndexedClip indexed = quantiseClip(frames, renderRestFrame(clip.width, clip.height), shared);
+
+        if (!outDir.isEmpty()) {
+            tulvo::media::ClipSpec spec;
+            spec.width = clip.width;
+            spec.height = clip.height;
+            spec.framePeriodUs = look::FramePeriodUs;
+            spec.palette = indexed.palette;
+            spec.compression = tulvo::media::WriteCompression::Rle8;
+            const QString path = outDir + QStringLiteral("/avi/") + clip.fileName;
+            const std::string why = tulvo::media::writeClipFile(QDir::toNativeSeparators(path).toStdString(),
+                                                                spec, indexed.frames);
+            if (!why.empty())
+                fail(QStringLiteral("%1: %2").arg(path, QString::fromStdString(why)));
+        }
+        if (!previewDir.isEmpty()) {
+            const QString stem = QFileInfo(clip.fileName).completeBaseName();
+            for (int i = 0; i < clip.frameCount; ++i)
+                savePng(expandFrame(indexed, i, clip.width, clip.height),
+                        QStringLiteral("%1/%2-%3.png").arg(previewDir, stem).arg(i + 1));
+        }
+    }
+}
+
+void writeStills(const QString &dir, bool withResources)
+{
+    ensureDir(dir + QStringLiteral("/icons"));
+    for (const int size : IconSizes)
+        savePng(drawIcon(size), dir + QLatin1Char('/') + iconName(size));
+    savePng(drawAboutPicture(), dir + QStringLiteral("/about.png"));
+    if (withResources)
+        saveText(resourceList(), dir + QStringLiteral("/assets.qrc"));
+}
+
+int run(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Draws the pictures and strike clips of Tulvobash II."));
+    parser.addHelpOption();
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Write the assets into <dir>."),
+                                 QStringLiteral("dir"));
+    const QCommandLineOption preview(QStringLiteral("preview"),
+                                     QStringLiteral("Write every frame and still as PNG into <dir>."),
+                                     QStringLiteral("dir"));
+    const QCommandLineOption sheet(QStringLiteral("sheet"),
+                                   QStringLiteral("Read the written assets back into a contact sheet <png>."),
+                                   QStringLiteral("png"));
+    parser.addOptions({out, preview, sheet});
+    parser.process(arguments);
+    const QString outDir = parser.value(out);
+    const QString previewDir = parser.value(preview);
+    const QString sheetPath = parser.value(sheet);
+    if (outDir.isEmpty() && previewDir.isEmpty())
+        fail(QStringLiteral("nothing to do: give --out and/or --preview"));
+    if (!sheetPath.isEmpty() && outDir.isEmpty())
+        fail(QStringLiteral("--sheet reads what --out writes: give both"));
+
+    if (const QString why = checkLetteringFont(); !why.isEmpty())
+        fail(why);
+
+    if (!outDir.isEmpty())
+        ensureDir(outDir + QStringLiteral("/avi"));
+    if (!previewDir.isEmpty())
+        ensureDir(previewDir);
+    writeClips(outDir, previewDir);
+    if (!outDir.isEmpty())
+        writeStills(outDir, true);
+    if (!previewDir.isEmpty())
+        writeStills(previewDir, false);
+
+    if (!sheetPath.isEmpty()) {
+        QString why;
+        const QImage contact = contactSheet(outDir, &why);
+        if (contact.isNull())
+            fail(why);
+        ensureDir(QFileInfo(sheetPath).absolutePath());
+        savePng(contact, sheetPath);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A generator, not a window: it needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("artgen"));
+    try {
+        return run(QGuiApplication::arguments());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "artgen: %s\n", e.what());
+        return 1;
+    }
+}
