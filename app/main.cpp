@@ -1,0 +1,41 @@
+#include "ui/Shell.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    // 1. The application object, its title, and Qt's own texts in Russian where the system
+    //    has them (the game runs on without them).
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
+    preventSettingsWrites();
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    // 2. The game window, the first built and so the main one; building it starts the timer
+    //    and the game.
+    auto form1 = std::make_unique<TForm1>();
+    Form1 = form1.get();
+
+    // 3. The About window, hidden until asked for.
+    auto form2 = std::make_unique<TForm2>();
+    Form2 = form2.get();
+
+    // 4. Run until the game window closes.
+    form1->show();
+    const int status = QApplication::exec();
+
+    // 5. The end: both windows go with the application, nothing is saved.
+    Form2 = nullptr;
+    Form1 = nullptr;
+    return status;
+}

@@ -1,0 +1,454 @@
+#include "media/ClipWriter.h"
+#include "ui/TAnimate.h"
+#include "ui/TGauge.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A small clip of the strike size, written by the game's own writer.
+QString writeFixture(const QString &dir, const QString &name, int frames)
+{
+    tulvo::media::ClipSpec spec;
+    spec.width = 224;
+    spec.height = 229;
+    spec.framePeriodUs = 20000;
+    spec.palette = {0xFFFFFF, 0x000000, 0xC03020};
+    std::vector<tulvo::media::IndexedFrame> data;
+    for (int f = 0; f < frames; ++f) {
+        tulvo::media::IndexedFrame frame(std::size_t(spec.width * spec.height), 0);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                frame[std::size_t((y + 10 * f) * spec.width + x + 10 * f)] = 2;
+        data.push_back(std::move(frame));
+    }
+    const QString path = dir + "/" + name;
+    const std::string error = tulvo::media::writeClipFile(path.toStdString(), spec, data);
+    return error.empty() ? path : QString();
+}
+
+// Records every box instead of showing it.
+struct Recorded {
+    QStringList messages;
+    QStringList errors;
+    QList<QColor> presets;
+    QList<QDialog *> modals;
+    std::optional<QColor> answer;
+    std::function<void()> duringMessage;
+};
+
+} // namespace
+
+class TestForm1 final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStart();
+    void layoutAsDesigned();
+    void strikesTakeDamage_data();
+    void strikesTakeDamage();
+    void rapidClicksPlayOnceAndDamageEachTime();
+    void strikeWithMissingClip();
+    void colourConfirmedAndCancelled();
+    void pauseContinueAndLevels();
+    void brawlerWhilePaused();
+    void endMessageWhileTicksArrive();
+    void realEndMessageBox();
+    void aboutOpensTheSameWindowAndTimeRunsOn();
+    void newDoesNothing();
+    void accessibleTexts();
+
+private:
+    void tick() { m_form->Timer1Timer(m_form->Timer1); }
+    void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TForm2> m_about;
+    Recorded m_rec;
+};
+
+void TestForm1::init()
+{
+    QVERIFY(m_dir.isValid());
+    QApplication::setApplicationName(QStringLiteral("tulvobash"));
+    m_rec = Recorded{};
+    m_form = std::make_unique<TForm1>();
+    m_about = std::make_unique<TForm2>();
+    // Ticks come from the test alone, one at a time.
+    m_form->Timer1->stop();
+    m_form->setAboutWindow(m_about.get());
+
+    TPrompts prompts;
+    prompts.ShowMessage = [this](const QString &text) {
+        m_rec.messages << text;
+        if (m_rec.duringMessage)
+            m_rec.duringMessage();
+    };
+    prompts.ShowError = [this](const QString &text) { m_rec.errors << text; };
+    prompts.ChooseColor = [this](const QColor &preset) {
+        m_rec.presets << preset;
+        return m_rec.answer;
+    };
+    prompts.ShowModal = [this](QDialog *dialog) { m_rec.modals << dialog; };
+    m_form->setPrompts(prompts);
+
+    const std::array<TAnimate *, 5> players{m_form->Animate1, m_form->Animate2, m_form->Animate3,
+                                            m_form->Animate4, m_form->Animate5};
+    const int frames[] = {9, 9, 7, 9, 9};
+    for (int k = 0; k < 5; ++k) {
+        const QString path = writeFixture(m_dir.path(), QStringLiteral("clip%1.avi").arg(k + 1), frames[k]);
+        QVERIFY(!path.isEmpty());
+        players[std::size_t(k)]->setFileName(path);
+    }
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestForm1::cleanup()
+{
+    m_form.reset();
+    m_about.reset();
+}
+
+// The game as it opens: caption, 20, a full gauge, the first player, two items greyed.
+void TestForm1::firstStart()
+{
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Tulvobash II"));
+    QCOMPARE(m_form->Label1->text(), QStringLiteral("20"));
+    QCOMPARE(m_form->Gauge1->Progress(), 100);
+    QCOMPARE(m_form->game().TimeLeft(), 20);
+    QVERIFY(m_form->Animate1->isVisible());
+    QVERIFY(m_form->Animate1->isOpen());
+    QCOMPARE(m_form->Animate1->CurrentFrame(), 1);
+    for (TAnimate *hidden : {m_form->Animate2, m_form->Animate3, m_form->Animate4, m_form->Animate5})
+        QVERIFY(!hidden->isVisible());
+    QVERIFY(!m_form->N10->isEnabled());
+    QVERIFY(!m_form->N6->isEnabled());
+    QVERIFY(m_form->N5->isEnabled() && m_form->N11->isEnabled() && m_form->N12->isEnabled());
+    for (QPushButton *b :
+         {m_form->Button1, m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5})
+        QVERIFY(b->isEnabled());
+    QVERIFY(m_form->Timer1->isSingleShot() == false);
+    QCOMPARE(m_form->Timer1->interval(), 1000);
+    QCOMPARE(m_form->Timer1->timerType(), Qt::PreciseTimer);
+}
+
+// Outer size and place as designed; every control at its place in the client area; the
+// menu's captions with their spaces and no access letters; the focus order.
+void TestForm1::layoutAsDesigned()
+{
+    QCOMPARE(m_form->frameGeometry(), QRect(262, 147, 446, 427));
+    const QWidget *client = m_form->centralWidget();
+    QCOMPARE(client->mapTo(m_form.get(), QPoint(0, 0)).y(), m_form->menuBar()->height());
+    QCOMPARE(m_form->Gauge1->geometry(), QRect(16, 320, 273, 25));
+    QCOMPARE(m_form->Label1->pos(), QPoint(136, 288));
+    QCOMPARE(m_form->Label2->pos(), QPoint(0, 8));
+    QCOMPARE(m_form->Button1->geometry(), QRect(328, 56, 89, 33));
+    QCOMPARE(m_form->Button5->geometry(), QRect(328, 216, 89, 33));
+    QCOMPARE(m_form->Button6->geometry(), QRect(328, 352, 105, 25));
+    QCOMPARE(m_form->Animate1->geometry(), QRect(48, 48, 224, 229));
+    QVERIFY(client->rect().contains(m_form->Button6->geometry()));
+    QVERIFY(m_form->Label2->text().startsWith(QStringLiteral(".. Обновление можно скачать на  www.")));
+    QVERIFY(m_form->Label2->text().endsWith(QStringLiteral(".example ..")));
+
+    QStringList bar;
+    for (QAction *a : m_form->menuBar()->actions())
+        bar << a->text();
+    QCOMPARE(bar, QStringList({" Файл", "Настройка", " Сложность", " Помощь"}));
+    QStringList items;
+    for (QMenu *m : {m_form->N1, m_form->N4, m_form->N9, m_form->N7})
+        for (QAction *a : m->actions()) {
+            items << a->text();
+            QVERIFY(a->shortcut().isEmpty());
+        }
+    QCOMPARE(items, QStringList({" Новая", " Выход", " Пауза", " Продолжить", "Новичок", " Любитель",
+                                 " ДРАЧУН", " О программе"}));
+    for (const QString &text : bar + items)
+        QVERIFY(!text.contains('&'));
+
+    const auto nextFocus = [](QWidget *w) {
+        do
+            w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus);
+        return w;
+    };
+    QWidget *focus = m_form->Button1;
+    for (QWidget *next :
+         {m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5, m_form->Button6}) {
+        focus = nextFocus(focus);
+        QCOMPARE(focus, next);
+    }
+    QCOMPARE(m_form->Button1->font().pixelSize(), 13);
+    QVERIFY(m_form->Button1->font().bold());
+    QCOMPARE(m_form->Label1->font().pixelSize(), 24);
+}
+
+void TestForm1::strikesTakeDamage_data()
+{
+    QTest::addColumn<int>("weapon");
+    QTest::addColumn<int>("health");
+    QTest::newRow("hand") << 1 << 85;
+    QTest::newRow("hammer") << 2 << 80;
+    QTest::newRow("press") << 3 << 75;
+    QTest::newRow("shocker") << 4 << 70;
+    QTest::newRow("pistol") << 5 << 75;
+}
+
+// Each button shows its own player, hides the others, plays it and takes its damage.
+void TestForm1::strikesTakeDamage()
+{
+    QFETCH(int, weapon);
+    QFETCH(int, health);
+    const std::array<QPushButton *, 5> buttons{m_form->Button1, m_form->Button2, m_form->Button3,
+                                               m_form->Button4, m_form->Button5};
+    const std::array<TAnimate *, 5> players{m_form->Animate1, m_form->Animate2, m_form->Animate3,
+                                            m_form->Animate4, m_form->Animate5};
+    click(buttons[std::size_t(weapon - 1)]);
+    QCOMPARE(m_form->Gauge1->Progress(), health);
+    QCOMPARE(m_form->game().Health(), health);
+    for (int k = 1; k <= 5; ++k)
+        QCOMPARE(players[std::size_t(k - 1)]->isVisible(), k == weapon);
+    QVERIFY(players[std::size_t(weapon - 1)]->Active());
+    QVERIFY(m_rec.errors.isEmpty());
+}
+
+// Clicks while the clip plays do not restart it, and each one still takes its damage.
+void TestForm1::rapidClicksPlayOnceAndDamageEachTime()
+{
+    QSignalSpy stops(m_form->Animate2, &TAnimate::OnStop);
+    for (int i = 0; i < 4; ++i)
+        click(m_form->Button2);
+    QCOMPARE(m_form->Gauge1->Progress(), 20);
+    QVERIFY(stops.wait(5000));
+    QTest::qWait(200);
+    QCOMPARE(stops.count(), 1);
+    click(m_form->Button2);
+    QCOMPARE(m_form->Gauge1->Progress(), 0);
+    click(m_form->Button2);
+    QCOMPARE(m_form->Gauge1->Progress(), 0);
+}
+
+// A clip that cannot be opened: the error box, no damage, the blank player left showing.
+void TestForm1::strikeWithMissingClip()
+{
+    m_form->Animate5->setFileName(m_dir.path() + "/missing.avi");
+    click(m_form->Button1);
+    click(m_form->Button5);
+    QCOMPARE(m_rec.errors, QStringList{"Cannot open AVI"});
+    QCOMPARE(m_form->Gauge1->Progress(), 85);
+    QVERIFY(m_form->Animate5->isVisible());
+    QVERIFY(!m_form->Animate1->isVisible());
+    QVERIFY(!m_form->Animate5->isOpen());
+    // The game goes on.
+    click(m_form->Button3);
+    QCOMPARE(m_form->Gauge1->Progress(), 60);
+    tick();
+    QCOMPARE(m_form->Label1->text(), QStringLiteral("19"));
+}
+
+// A confirmed colour paints the window (Label1 shows it through, Label2 stays purple);
+// a cancel changes nothing; the dialog opens on the last confirmed colour, black at first.
+void TestForm1::colourConfirmedAndCancelled()
+{
+    const auto pixelAt = [this](QWidget *w, QPoint p) {
+        return m_form->grab().toImage().pixelColor(w->mapTo(m_form.get(), p));
+    };
+    const QColor before = pixelAt(m_form->centralWidget(), {5, 300});
+    QCOMPARE(before, QColor(128, 0, 0));
+
+    m_rec.answer = std::nullopt;
+    click(m_form->Button6);
+    QCOMPARE(pixelAt(m_form->centralWidget(), {5, 300}), before);
+
+    m_rec.answer = QColor(0, 0, 255);
+    click(m_form->Button6);
+    QCOMPARE(pixelAt(m_form->centralWidget(), {5, 300}), QColor(0, 0, 255));
+    QCOMPARE(pixelAt(m_form->Label1, {1, 1}), QColor(0, 0, 255));
+    QCOMPARE(pixelAt(m_form->Label2, {1, 1}), QColor(128, 0, 128));
+
+    m_rec.answer = std::nullopt;
+    click(m_form->Button6);
+    QCOMPARE(pixelAt(m_form->centralWidget(), {5, 300}), QColor(0, 0, 255));
+    QCOMPARE(m_rec.presets, QList<QColor>({Qt::black, Qt::black, QColor(0, 0, 255)}));
+}
+
+// Pause greys the weapons and freezes the count; continue undoes both; the chosen level's
+// item is the greyed one.
+void TestForm1::pauseContinueAndLevels()
+{
+    tick();
+    m_form->N5->trigger();
+    QVERIFY(!m_form->N5->isEnabled() && m_form->N6->isEnabled());
+    QVERIFY(!m_form->Button1->isEnabled() && !m_form->Button5->isEnabled());
+    QVERIFY(m_form->Button6->isEnabled());
+    tick();
+    tick();
+    QCOMPARE(m_form->Label1->text(), QStringLiteral("19"));
+    m_form->N6->trigger();
+    QVERIFY(m_form->N5->isEnabled() && !m_form->N6->isEnabled());
+    QVERIFY(m_form->Button1->isEnabled() && m_form->Button5->isEnabled());
+    tick();
+    QCOMPARE(m_form->Label1->text(), QStringLiteral("18"));
+
+    click(m_form->Button4);
+    m_form->N11->trigger();
+    QCOMPARE(m_form->Gauge1->Progress(), 100);
+    QCOMPARE(m_form->game().TimeLeft(), 15);
+    QCOMPARE(m_form->Label1->text(), QStringLiteral("18")); // until the next tick
+    QVERIFY(m_form->N10->isEnabled() && !m_form->N11->isEnabled() && m_form->N12->isEnabled());
+    tick();
+    QCOMPARE(m_form->Label1->text(), QStringLiteral("14"));
+    m_form->N10->trigger();
+    QVERIFY(!m_form->N10->isEnabled() && m_form->N11->isEnabled() && m_form->N12->isEnabled());
+    QCOMPARE(m_form->game().TimeLeft(), 20);
+}
+
+// A level chosen while paused refills and resets but keeps the pause and its greyed items.
+void TestForm1::brawlerWhilePaused()
+{
+    click(m_form->Button3);
+    m_form->N5->trigger();
+    m_form->N12->trigger();
+    QCOMPARE(m_form->Gauge1->Progress(), 100);
+    QCOMPARE(m_form->game().TimeLeft(), 10);
+    QCOMPARE(m_form->game().GameState(), tulvo::gsPaused);
+    QVERIFY(!m_form->Button1->isEnabled());
+    QVERIFY(!m_form->N5->isEnabled());
+    QVERIFY(!m_form->N12->isEnabled());
+}
+
+// Ticks that arrive while the end message is open change nothing and open no second box.
+void TestForm1::endMessageWhileTicksArrive()
+{
+    for (QPushButton *b :
+         {m_form->Button1, m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5})
+        click(b);
+    QCOMPARE(m_form->Gauge1->Progress(), 0);
+    QStringList labelsDuringBox;
+    m_rec.duringMessage = [&] {
+        m_rec.duringMessage = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            tick();
+            labelsDuringBox << m_form->Label1->text();
+        }
+    };
+    tick();
+    QCOMPARE(m_rec.messages, QStringList{"Вы победили!!!"});
+    QCOMPARE(labelsDuringBox, QStringList({"19", "19", "19"}));
+    QCOMPARE(m_form->game().GameState(), tulvo::gsWon);
+    // After the end the weapons still strike and the gauge stays at 0.
+    QVERIFY(m_form->Button1->isEnabled());
+    click(m_form->Button1);
+    QCOMPARE(m_form->Gauge1->Progress(), 0);
+
+    // Loss: the twentieth tick of a fresh level.
+    m_form->N11->trigger(); // 15 s, full health, but the state stays "won": pause and continue
+    m_form->N5->trigger();
+    m_form->N6->trigger();
+    for (int i = 0; i < 15; ++i)
+        tick();
+    QCOMPARE(m_form->Label1->text(), QStringLiteral("0"));
+    QCOMPARE(m_rec.messages, QStringList({"Вы победили!!!", "Вы проиграли!!!"}));
+}
+
+// The real box: no icon, one "OK", the application's title; the tick goes on after it closes.
+void TestForm1::realEndMessageBox()
+{
+    m_form->setPrompts(TPrompts::standard(m_form.get()));
+    for (QPushButton *b : {m_form->Button4, m_form->Button4, m_form->Button4, m_form->Button4})
+        click(b);
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QStringList buttons;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        // Ticks delivered while it is open leave the label alone.
+        tick();
+        box->buttons().first()->click();
+    });
+    tick();
+    QCOMPARE(text, QStringLiteral("Вы победили!!!"));
+    QCOMPARE(title, QStringLiteral("tulvobash"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(m_form->Label1->text(), QStringLiteral("19"));
+}
+
+// The About window is one window, shown modally each time, and the countdown runs behind it.
+void TestForm1::aboutOpensTheSameWindowAndTimeRunsOn()
+{
+    m_form->N8->trigger();
+    m_form->N8->trigger();
+    QCOMPARE(m_rec.modals, QList<QDialog *>({m_about.get(), m_about.get()}));
+
+    m_form->setPrompts(TPrompts::standard(m_form.get()));
+    m_form->Timer1->setInterval(20);
+    m_form->Timer1->start();
+    QTimer::singleShot(300, m_about.get(), [this] {
+        QVERIFY(m_about->isVisible());
+        QVERIFY(m_about->isModal());
+        m_about->close();
+    });
+    m_form->N8->trigger();
+    QVERIFY(!m_about->isVisible());
+    QVERIFY(m_form->game().TimeLeft() < 20);
+    QCOMPARE(m_about->windowTitle(), QStringLiteral("О программе"));
+    QVERIFY(!m_about->Image1->pixmap().isNull());
+}
+
+// " Новая" has no handler: choosing it changes nothing and shows nothing.
+void TestForm1::newDoesNothing()
+{
+    click(m_form->Button1);
+    tick();
+    m_form->N2->trigger();
+    QCOMPARE(m_form->game().TimeLeft(), 19);
+    QCOMPARE(m_form->game().Health(), 85);
+    QVERIFY(m_rec.messages.isEmpty() && m_rec.errors.isEmpty() && m_rec.modals.isEmpty());
+    QVERIFY(m_form->isVisible());
+}
+
+// Assistive technology sees the texts and the gauge's value.
+void TestForm1::accessibleTexts()
+{
+    QAccessibleInterface *gauge = QAccessible::queryAccessibleInterface(m_form->Gauge1);
+    QVERIFY(gauge);
+    QCOMPARE(gauge->role(), QAccessible::ProgressBar);
+    QVERIFY(gauge->valueInterface());
+    QCOMPARE(gauge->valueInterface()->currentValue().toInt(), 100);
+    click(m_form->Button1);
+    QCOMPARE(gauge->valueInterface()->currentValue().toInt(), 85);
+
+    QAccessibleInterface *label = QAccessible::queryAccessibleInterface(m_form->Label1);
+    QCOMPARE(label->text(QAccessible::Name), QStringLiteral("20"));
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(m_form->Button5);
+    QCOMPARE(button->role(), QAccessible::Button);
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("ПИСТОЛЕТ"));
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"

@@ -1,0 +1,158 @@
+#include "ui/Shell.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+class TestShell final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void titleRule_data();
+    void titleRule();
+    void fullStopRule_data();
+    void fullStopRule();
+    void guardReportsWhatEscapes();
+    void realErrorBox();
+    void colourDialogWritesNoFile();
+};
+
+void TestShell::titleRule_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("plain") << "/usr/bin/tulvobash"
+                           << "tulvobash";
+    QTest::newRow("windows exe") << "C:/Games/Tulvobash.exe"
+                                 << "Tulvobash";
+    QTest::newRow("upper case after the first") << "/opt/TULVOBASH.EXE"
+                                                << "Tulvobash";
+    QTest::newRow("first letter kept as it is") << "/opt/tULVO"
+                                                << "tulvo";
+    QTest::newRow("cut at the first full stop") << "/x/Tulvo.Bash.II.exe"
+                                                << "Tulvo";
+    QTest::newRow("Cyrillic lowered too") << "/x/ТУЛВО.exe"
+                                          << "Тулво";
+    QTest::newRow("dot in the folder only") << "/x.y/Game"
+                                            << "Game";
+    QTest::newRow("nothing before the dot") << "/x/.hidden"
+                                            << "";
+    QTest::newRow("one letter") << "/x/T"
+                                << "T";
+}
+
+// The application's title follows the program file's name by one rule.
+void TestShell::titleRule()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, title);
+    QCOMPARE(applicationTitleFor(program), title);
+}
+
+void TestShell::fullStopRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("letter") << "Cannot open AVI"
+                            << "Cannot open AVI.";
+    QTest::newRow("Cyrillic letter") << "Ошибка"
+                                     << "Ошибка.";
+    QTest::newRow("digit") << "Code 7"
+                           << "Code 7.";
+    QTest::newRow("exclamation comes before '.'") << "Stop!"
+                                                  << "Stop!";
+    QTest::newRow("already a full stop") << "Done."
+                                         << "Done.";
+    QTest::newRow("comma comes before '.'") << "a,"
+                                            << "a,";
+    QTest::newRow("slash comes after '.'") << "a/"
+                                           << "a/.";
+    QTest::newRow("closing parenthesis") << "(x)"
+                                         << "(x)";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+// A full stop is added exactly when the last character comes after '.' in character order.
+void TestShell::fullStopRule()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(errorBoxText(text), shown);
+}
+
+// Whatever a handler throws is reported, once, and goes no further.
+void TestShell::guardReportsWhatEscapes()
+{
+    QStringList reports;
+    const auto report = [&](const QString &text) { reports << text; };
+    runGuarded([] { throw std::runtime_error("Cannot open AVI"); }, report);
+    runGuarded([] { throw 42; }, report);
+    bool ran = false;
+    runGuarded([&] { ran = true; }, report);
+    QVERIFY(ran);
+    QCOMPARE(reports, QStringList({"Cannot open AVI", "Unknown error"}));
+    // A failing report must not let the exception through either.
+    runGuarded([] { throw std::runtime_error("x"); }, [](const QString &) { throw std::runtime_error("y"); });
+}
+
+// The standard error box: error icon, one "OK", the title as caption, the full stop added.
+void TestShell::realErrorBox()
+{
+    QApplication::setApplicationName(QStringLiteral("tulvobash"));
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        box->buttons().first()->click();
+    });
+    TPrompts::standard().ShowError(QStringLiteral("Cannot open AVI"));
+    QCOMPARE(text, QStringLiteral("Cannot open AVI."));
+    QCOMPARE(title, QStringLiteral("tulvobash"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
+}
+
+// Adding a custom colour must leave no settings file behind.
+void TestShell::colourDialogWritesNoFile()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    preventSettingsWrites();
+    {
+        QColorDialog dialog;
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        QColorDialog::setCustomColor(0, Qt::red);
+        dialog.show();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList written;
+    while (it.hasNext())
+        written << it.next();
+    QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// The look the windows were designed with: colours, fonts, pictures and exact placement.
+namespace design {
+
+inline QColor clMaroon()
+{
+    return QColor(128, 0, 0);
+}
+inline QColor clLime()
+{
+    return QColor(0, 255, 0);
+}
+inline QColor clPurple()
+{
+    return QColor(128, 0, 128);
+}
+inline QColor clWhite()
+{
+    return QColor(255, 255, 255);
+}
+inline QColor clBlack()
+{
+    return QColor(0, 0, 0);
+}
+QColor clBtnFace(); // the system's button face
+
+// "MS Sans Serif" at `pixelHeight`, falling back to a sans-serif face of similar width.
+QFont designFont(int pixelHeight, bool bold = false);
+inline QFont windowFont()
+{
+    return designFont(11);
+}
+
+// Fills the widget's background with `color`; children without a background of their own
+// show it through.
+void setBackground(QWidget *widget, const QColor &color);
+
+// Places a top-level window so that its outer frame is `outer`, once the frame is known,
+// while the window never gets smaller than `minClient` (when given).
+void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient);
+
+QString aboutPicture(); // resource path of the About picture
+QString iconPicture();  // resource path of the 32 × 32 window icon
+
+} // namespace design

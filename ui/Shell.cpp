@@ -1,0 +1,76 @@
+#include "ui/Shell.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+
+// QMessageBox's own OK button would be translated; the boxes say "OK" in any language.
+void showBox(QMessageBox::Icon icon, const QString &text)
+{
+    // No parent: the box centres on the screen, not on the window.
+    QMessageBox box(icon, applicationTitle(), text, QMessageBox::NoButton);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+TPrompts TPrompts::standard(QWidget *colorDialogParent)
+{
+    TPrompts prompts;
+    prompts.ShowMessage = [](const QString &text) { showBox(QMessageBox::NoIcon, text); };
+    prompts.ShowError = [](const QString &text) { showBox(QMessageBox::Critical, errorBoxText(text)); };
+    prompts.ChooseColor = [colorDialogParent](const QColor &current) -> std::optional<QColor> {
+        QColorDialog dialog(current, colorDialogParent);
+        // Qt's own dialog, never the desktop's: it is the one translated and tested here.
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.selectedColor();
+    };
+    prompts.ShowModal = [](QDialog *dialog) {
+        if (dialog)
+            dialog->exec();
+    };
+    return prompts;
+}
+
+QString applicationTitleFor(const QString &programFile)
+{
+    QString name = QFileInfo(programFile).fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString applicationTitle()
+{
+    return QCoreApplication::applicationName();
+}
+
+QString errorBoxText(const QString &text)
+{
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}
+
+void preventSettingsWrites()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
+    // A path below a device file: every attempt to create the settings file fails at once.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+#endif
+}

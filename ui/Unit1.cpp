@@ -1,0 +1,333 @@
+#include "ui/Unit1.h"
+
+#include "game/Site.h"
+#include "ui/Design.h"
+#include "ui/TAnimate.h"
+#include "ui/TGauge.h"
+#include "ui/Unit2.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Where the controls are, in the client area below the menu bar.
+constexpr QRect Label1Rect{136, 288, 26, 29};
+constexpr QRect Gauge1Rect{16, 320, 273, 25};
+constexpr QPoint Label2Pos{0, 8};
+constexpr QPoint AnimatePos{48, 48};
+constexpr std::array<QRect, 5> WeaponRects{{
+    {328, 56, 89, 33},
+    {328, 96, 89, 33},
+    {328, 136, 89, 33},
+    {328, 176, 89, 33},
+    {328, 216, 89, 33},
+}};
+constexpr QRect Button6Rect{328, 352, 105, 25};
+constexpr QRect Form1Outer{262, 147, 446, 427};
+
+} // namespace
+
+template <typename Sender, typename Signal>
+void TForm1::wire(Sender *sender, Signal signal, Handler handler)
+{
+    connect(sender, signal, this,
+            [this, sender, handler] { runGuarded([&] { (this->*handler)(sender); }, m_prompts.ShowError); });
+}
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_prompts(TPrompts::standard(this))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tulvobash II"));
+    setWindowIcon(QIcon(design::iconPicture()));
+    setFont(design::windowFont());
+
+    buildControls();
+    buildMenu();
+
+    // Running from the moment the window is built; precise, so twenty ticks take twenty seconds.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(1000);
+    wire(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
+    Timer1->start();
+
+    design::placeOuter(this, Form1Outer, QSize());
+
+    runGuarded([this] { FormCreate(this); }, m_prompts.ShowError);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    design::setBackground(client, design::clMaroon());
+    setCentralWidget(client);
+
+    Label1 = new QLabel(QStringLiteral("20"), client);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(design::designFont(24));
+    Label1->setGeometry(Label1Rect);
+    Label1->adjustSize();
+
+    Gauge1 = new TGauge(client);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setGeometry(Gauge1Rect);
+    Gauge1->setMinValue(tulvo::minHealth);
+    Gauge1->setMaxValue(tulvo::maxHealth);
+    Gauge1->setProgress(tulvo::maxHealth);
+    Gauge1->setBackColor(design::clLime());
+    Gauge1->setForeColor(design::clBlack());
+
+    Label2 = new QLabel(QStringLiteral(".. Обновление можно скачать на  ") + fromUtf8(tulvo::SiteAddress) +
+                            QStringLiteral(" .."),
+                        client);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(design::designFont(16));
+    design::setBackground(Label2, design::clPurple());
+    Label2->move(Label2Pos);
+    Label2->adjustSize();
+
+    const auto makeAnimate = [client](int k) {
+        auto *player = new TAnimate(client);
+        const ClipEntry &clip = ClipTable[k - 1];
+        player->setObjectName(QString::fromLatin1(clip.player));
+        player->setGeometry(QRect(AnimatePos, clip.designSize));
+        player->setStopFrame(clip.storedStopFrame);
+        player->setFileName(findClip(QString::fromLatin1(clip.fileName)));
+        player->setAccessibleName(QStringLiteral("Тулво"));
+        return player;
+    };
+    const auto makeWeapon = [client](int k) {
+        const tulvo::Weapon &weapon = tulvo::WeaponTable[k - 1];
+        auto *button = new QPushButton(fromUtf8(weapon.caption), client);
+        button->setObjectName(fromUtf8(weapon.button));
+        button->setFont(design::designFont(13, true));
+        button->setGeometry(WeaponRects[k - 1]);
+        return button;
+    };
+
+    // The design's order: later controls lie above earlier ones.
+    Animate1 = makeAnimate(1);
+    Button1 = makeWeapon(1);
+    Button2 = makeWeapon(2);
+    Button3 = makeWeapon(3);
+    Animate2 = makeAnimate(2);
+    Animate3 = makeAnimate(3);
+    Button4 = makeWeapon(4);
+    Animate4 = makeAnimate(4);
+    Button5 = makeWeapon(5);
+    Animate5 = makeAnimate(5);
+
+    Button6 = new QPushButton(QStringLiteral("Выбор цвета"), client);
+    Button6->setObjectName(QStringLiteral("Button6"));
+    Button6->setFont(design::designFont(13, true));
+    Button6->setGeometry(Button6Rect);
+
+    // Every control keeps its designed place: the client area never shrinks below them.
+    QRect needed;
+    for (QWidget *w : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        needed |= w->geometry();
+    client->setMinimumSize(needed.right() + 1, needed.bottom() + 1);
+
+    m_clips = StrikeClips({Animate1, Animate2, Animate3, Animate4, Animate5});
+
+    const std::array<QPushButton *, 6> buttons{Button1, Button2, Button3, Button4, Button5, Button6};
+    for (std::size_t i = 1; i < buttons.size(); ++i)
+        setTabOrder(buttons[i - 1], buttons[i]);
+
+    wire(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    wire(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    wire(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    wire(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+    wire(Button5, &QPushButton::clicked, &TForm1::Button5Click);
+    wire(Button6, &QPushButton::clicked, &TForm1::Button6Click);
+}
+
+void TForm1::buildMenu()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    // Captions carry no '&': no access letters, no shortcuts.
+    const auto menu = [this](const char *name, const QString &caption) {
+        QMenu *m = MainMenu1->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    const auto item = [](QMenu *under, const char *name, const QString &caption) {
+        QAction *a = under->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+
+    N1 = menu("N1", QStringLiteral(" Файл"));
+    N2 = item(N1, "N2", QStringLiteral(" Новая")); // chosen, it does nothing
+    N3 = item(N1, "N3", QStringLiteral(" Выход"));
+    N4 = menu("N4", QStringLiteral("Настройка"));
+    N5 = item(N4, "N5", QStringLiteral(" Пауза"));
+    N6 = item(N4, "N6", QStringLiteral(" Продолжить"));
+    N9 = menu("N9", QStringLiteral(" Сложность"));
+    N10 = item(N9, "N10", fromUtf8(tulvo::DifficultyTable[tulvo::dlNovice].caption));
+    N11 = item(N9, "N11", fromUtf8(tulvo::DifficultyTable[tulvo::dlAmateur].caption));
+    N12 = item(N9, "N12", fromUtf8(tulvo::DifficultyTable[tulvo::dlBrawler].caption));
+    N7 = menu("N7", QStringLiteral(" Помощь"));
+    N8 = item(N7, "N8", QStringLiteral(" О программе"));
+
+    wire(N3, &QAction::triggered, &TForm1::N3Click);
+    wire(N5, &QAction::triggered, &TForm1::N5Click);
+    wire(N6, &QAction::triggered, &TForm1::N6Click);
+    wire(N10, &QAction::triggered, &TForm1::N10Click);
+    wire(N11, &QAction::triggered, &TForm1::N11Click);
+    wire(N12, &QAction::triggered, &TForm1::N12Click);
+    wire(N8, &QAction::triggered, &TForm1::N8Click);
+}
+
+void TForm1::FormCreate(QObject *)
+{
+    m_game.StartGame();
+    N5->setEnabled(true);
+    N6->setEnabled(false);
+    N10->setEnabled(false);
+    N11->setEnabled(true);
+    N12->setEnabled(true);
+    m_clips.ShowClip(1);
+}
+
+void TForm1::showHealth()
+{
+    Gauge1->setProgress(m_game.Health());
+}
+
+// An error from the clip ends the strike before the damage.
+void TForm1::strike(int weapon)
+{
+    m_clips.ShowClip(weapon);
+    m_clips.StartClip(weapon);
+    m_game.Strike(weapon);
+    showHealth();
+}
+
+void TForm1::Button1Click(QObject *)
+{
+    strike(1);
+}
+
+void TForm1::Button2Click(QObject *)
+{
+    strike(2);
+}
+
+void TForm1::Button3Click(QObject *)
+{
+    strike(3);
+}
+
+void TForm1::Button4Click(QObject *)
+{
+    strike(4);
+}
+
+void TForm1::Button5Click(QObject *)
+{
+    strike(5);
+}
+
+// Only a confirmed colour changes anything; a cancel leaves the window as it is.
+void TForm1::Button6Click(QObject *)
+{
+    if (!m_prompts.ChooseColor)
+        return;
+    const std::optional<QColor> chosen = m_prompts.ChooseColor(m_rememberedColor);
+    if (!chosen || !chosen->isValid())
+        return;
+    m_rememberedColor = *chosen;
+    design::setBackground(centralWidget(), m_rememberedColor);
+}
+
+void TForm1::N3Click(QObject *)
+{
+    close();
+}
+
+void TForm1::setWeaponsEnabled(bool enabled)
+{
+    for (QPushButton *button : {Button1, Button2, Button3, Button4, Button5})
+        button->setEnabled(enabled);
+}
+
+void TForm1::N5Click(QObject *)
+{
+    N5->setEnabled(false);
+    N6->setEnabled(true);
+    m_game.PauseGame();
+    setWeaponsEnabled(false);
+}
+
+void TForm1::N6Click(QObject *)
+{
+    N6->setEnabled(false);
+    N5->setEnabled(true);
+    m_game.ResumeGame();
+    setWeaponsEnabled(true);
+}
+
+// The countdown label keeps its number until the next tick.
+void TForm1::chooseLevel(std::int32_t code)
+{
+    m_game.ChooseDifficulty(code);
+    showHealth();
+    N10->setEnabled(code != tulvo::dlNovice);
+    N11->setEnabled(code != tulvo::dlAmateur);
+    N12->setEnabled(code != tulvo::dlBrawler);
+}
+
+void TForm1::N10Click(QObject *)
+{
+    chooseLevel(tulvo::dlNovice);
+}
+
+void TForm1::N11Click(QObject *)
+{
+    chooseLevel(tulvo::dlAmateur);
+}
+
+void TForm1::N12Click(QObject *)
+{
+    chooseLevel(tulvo::dlBrawler);
+}
+
+void TForm1::N8Click(QObject *)
+{
+    TForm2 *about = m_about ? m_about : Form2;
+    if (about && m_prompts.ShowModal)
+        m_prompts.ShowModal(about);
+}
+
+// The rules have written the end before the box opens: the ticks that keep arriving while
+// it is open change nothing.
+void TForm1::Timer1Timer(QObject *)
+{
+    const tulvo::TickResult result = m_game.Tick();
+    if (result.countdownChanged) {
+        Label1->setText(QString::number(result.countdown));
+        Label1->adjustSize();
+    }
+    if (result.outcome != tulvo::TickOutcome::Nothing && m_prompts.ShowMessage)
+        m_prompts.ShowMessage(fromUtf8(tulvo::outcomeMessage(result.outcome)));
+}

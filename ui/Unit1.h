@@ -1,0 +1,107 @@
+#pragma once
+
+#include "game/Rules.h"
+#include "ui/Shell.h"
+#include "ui/StrikeClips.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class TAnimate;
+class TGauge;
+class TForm2;
+
+// The game window: countdown, health gauge, the five weapons over their clip players, the
+// colour button, the notice line and the menu. It turns each event into calls on the rules
+// and shows what they ask for.
+class TForm1 final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm1)
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Tests put their own boxes and dialogs in; the standard ones open real boxes.
+    void setPrompts(TPrompts prompts) { m_prompts = std::move(prompts); }
+    // The About window N8 shows; Form2 when none is set.
+    void setAboutWindow(TForm2 *about) { m_about = about; }
+
+    const tulvo::Game &game() const { return m_game; }
+    QColor rememberedColor() const { return m_rememberedColor; }
+
+    // Handlers, named after their control and event; each takes the sender.
+    void FormCreate(QObject *Sender);
+    void Button1Click(QObject *Sender);
+    void Button2Click(QObject *Sender);
+    void Button3Click(QObject *Sender);
+    void Button4Click(QObject *Sender);
+    void Button5Click(QObject *Sender);
+    void Button6Click(QObject *Sender);
+    void N3Click(QObject *Sender);
+    void N5Click(QObject *Sender);
+    void N6Click(QObject *Sender);
+    void N10Click(QObject *Sender);
+    void N11Click(QObject *Sender);
+    void N12Click(QObject *Sender);
+    void N8Click(QObject *Sender);
+    void Timer1Timer(QObject *Sender);
+
+    // Controls, in the order of the design: later ones lie above earlier ones.
+    QLabel *Label1 = nullptr;
+    TGauge *Gauge1 = nullptr;
+    QLabel *Label2 = nullptr;
+    TAnimate *Animate1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QPushButton *Button3 = nullptr;
+    TAnimate *Animate2 = nullptr;
+    TAnimate *Animate3 = nullptr;
+    QPushButton *Button4 = nullptr;
+    TAnimate *Animate4 = nullptr;
+    QPushButton *Button5 = nullptr;
+    TAnimate *Animate5 = nullptr;
+    QPushButton *Button6 = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *N1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *N3 = nullptr;
+    QMenu *N4 = nullptr;
+    QAction *N5 = nullptr;
+    QAction *N6 = nullptr;
+    QMenu *N9 = nullptr;
+    QAction *N10 = nullptr;
+    QAction *N11 = nullptr;
+    QAction *N12 = nullptr;
+    QMenu *N7 = nullptr;
+    QAction *N8 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+private:
+    using Handler = void (TForm1::*)(QObject *);
+    // Connects `signal` of `sender` to `handler`, run inside the error guard.
+    template <typename Sender, typename Signal>
+    void wire(Sender *sender, Signal signal, Handler handler);
+
+    void buildControls();
+    void buildMenu();
+    void strike(int weapon);
+    void chooseLevel(std::int32_t code);
+    void setWeaponsEnabled(bool enabled);
+    void showHealth();
+
+    tulvo::Game m_game;
+    TPrompts m_prompts;
+    StrikeClips m_clips{{}};
+    TForm2 *m_about = nullptr;
+    QColor m_rememberedColor = Qt::black; // the colour dialog's, black until one is confirmed
+};
+
+extern TForm1 *Form1;
