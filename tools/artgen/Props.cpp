@@ -108,52 +108,71 @@ void drawHammer(QPainter &p, QPointF head, double angleDeg, double scale)
     strokeOnly(p, t.map(steel), look::Ink, Line + 0.4);
 }
 
+namespace {
+
+// The vice: a big fixed jaw from our left, a narrow moving jaw from our right, and the screw
+// that drives the moving jaw, with its T-handle sticking out on the right.
+constexpr double ViceTop = 74;
+constexpr double ViceBottom = 222;
+constexpr double ScrewY = 184;
+constexpr double MovingJawWidth = 34;
+
+} // namespace
+
 void drawViceScrew(QPainter &p, double leftFace, double rightFace, double turn)
 {
-    constexpr double y = 184;
-    const QPainterPath rod = roundRectPath(leftFace - 14, y, rightFace - leftFace + 28, 13, 5);
+    const double handleX = rightFace + 12 + MovingJawWidth + 11;
+    const QPainterPath rod = roundRectPath(leftFace - 14, ScrewY, handleX - leftFace + 18, 13, 5);
     fillOnly(p, rod, look::Steel);
     QPainterPath threads;
     const double offset = std::fmod(turn, 1.0) * 8;
-    for (double x = leftFace - 14 + offset; x < rightFace + 14; x += 8) {
-        threads.moveTo(x, y);
-        threads.lineTo(x + 5, y + 13);
+    for (double x = leftFace - 14 + offset; x < handleX; x += 8) {
+        threads.moveTo(x, ScrewY);
+        threads.lineTo(x + 5, ScrewY + 13);
     }
     strokeOnly(p, threads.intersected(rod), look::SteelShade, 1.8);
     strokeOnly(p, rod, look::Ink, Line);
+    // The handle bar turns with the screw: seen from the side it grows and shrinks.
+    const double reach = 16 + 18 * std::abs(std::cos(turn * std::numbers::pi));
+    const QPointF hub(handleX, ScrewY + 6.5);
+    fillOutline(p, capsule(hub - QPointF(0, reach), hub + QPointF(0, reach), 9), look::SteelShade, Line);
+    for (const double end : {-reach, reach})
+        fillOutline(p, ellipsePath(hub + QPointF(0, end), 6.5, 6.5), look::Mark, Line);
+    fillOutline(p, ellipsePath(hub, 7, 7), look::Steel, Line);
 }
 
-void drawViceJaws(QPainter &p, double leftFace, double rightFace, double frameWidth)
+void drawViceJaws(QPainter &p, double leftFace, double rightFace)
 {
-    constexpr double top = 74;
-    constexpr double bottom = 222;
     for (const double side : {-1.0, 1.0}) {
-        const double face = side < 0 ? leftFace : rightFace;
-        // Everything is drawn for the left jaw and mirrored for the right one.
+        // Each jaw is drawn as if it faced right and mirrored for the one on our right.
         QTransform t;
+        double f = leftFace;
+        double back = -60;
         if (side > 0) {
-            t.translate(frameWidth, 0);
+            t.translate(2 * rightFace, 0);
             t.scale(-1, 1);
+            f = rightFace;
+            back = rightFace - 12 - MovingJawWidth;
         }
-        const double f = side < 0 ? face : frameWidth - face;
-        const QPainterPath iron = roundRectPath(-60, top + 10, f - 12 + 60, bottom - top - 10, 10);
+        const QPainterPath iron =
+            roundRectPath(back, ViceTop + 10, f - 12 - back, ViceBottom - ViceTop - 10, 9);
         fillOnly(p, t.map(iron), look::Iron);
-        fillOnly(p, t.map(iron.intersected(roundRectPath(-60, bottom - 34, f + 60, 40, 0))), look::IronShade);
-        fillOnly(p, t.map(roundRectPath(f - 40, top + 18, 8, bottom - top - 60, 4)), look::IronLight);
+        fillOnly(p, t.map(iron.intersected(roundRectPath(back, ViceBottom - 34, f - back, 40, 0))),
+                 look::IronShade);
+        fillOnly(p, t.map(roundRectPath(f - 34, ViceTop + 18, 7, ViceBottom - ViceTop - 60, 3.5)),
+                 look::IronLight);
         strokeOnly(p, t.map(iron), look::Ink, Line + 0.4);
-        const QPainterPath plate = roundRectPath(f - 16, top, 16, bottom - top - 36, 3);
+        const QPainterPath plate = roundRectPath(f - 16, ViceTop, 16, ViceBottom - ViceTop - 36, 3);
         fillOnly(p, t.map(plate), look::Steel);
         QPainterPath grooves;
-        for (double y = top + 8; y < bottom - 40; y += 9) {
+        for (double y = ViceTop + 8; y < ViceBottom - 40; y += 9) {
             grooves.moveTo(f - 16, y);
             grooves.lineTo(f, y);
         }
         strokeOnly(p, t.map(grooves), look::SteelShade, 1.8);
         strokeOnly(p, t.map(plate), look::Ink, Line);
-        // Two bolts holding the plate.
-        for (const double y : {top + 16, bottom - 56}) {
-            fillOutline(p, t.map(ellipsePath({f - 24, y}, 3.5, 3.5)), look::SteelLight, 1.6);
-        }
+        for (const double y : {ViceTop + 16, ViceBottom - 56})
+            fillOutline(p, t.map(ellipsePath({f - 22, y}, 3.5, 3.5)), look::SteelLight, 1.6);
     }
 }
 
@@ -181,45 +200,43 @@ void drawShocker(QPainter &p, QPointF tip, double angleDeg, double scale, bool l
 void drawToyGun(QPainter &p, QPointF muzzle, double angleDeg, double scale)
 {
     const QTransform t = placed(muzzle, angleDeg, scale);
-    // The shooter's arm comes from below on our right.
-    const QPainterPath arm = capsule({72, 50}, {150, 150}, 30);
+    // The shooter's arm comes in from our right.
+    const QPainterPath arm = capsule({56, 40}, {170, 60}, 28);
     fillOnly(p, t.map(arm), look::Sleeve);
-    fillOnly(p, t.map(arm.intersected(capsule({84, 66}, {90, 74}, 40))), look::SleeveStripe);
+    fillOnly(p, t.map(arm.intersected(roundRectPath(76, 0, 7, 100, 0))), look::SleeveStripe);
+    fillOnly(p, t.map(arm.intersected(roundRectPath(88, 0, 7, 100, 0))), look::SleeveStripe);
     strokeOnly(p, t.map(arm), look::Ink, Line);
 
-    const QPainterPath grip = polygonPath({{44, 4}, {70, 4}, {84, 52}, {60, 58}});
+    // A chunky toy: short barrel, big grip, a ring of a trigger guard.
+    const QPainterPath grip = polygonPath({{30, 2}, {56, 2}, {66, 46}, {44, 50}});
     fillOnly(p, t.map(grip), look::Toy);
-    for (int i = 0; i < 3; ++i) {
-        QPainterPath rib;
-        rib.moveTo(58 + i * 3, 22 + i * 10);
-        rib.lineTo(74 + i * 3, 20 + i * 10);
-        strokeOnly(p, t.map(rib), look::ToyShade, 2.0);
-    }
+    fillOnly(p, t.map(grip.intersected(roundRectPath(52, 0, 20, 60, 0))), look::ToyShade);
     strokeOnly(p, t.map(grip), look::Ink, Line);
     QPainterPath guard;
-    guard.moveTo(46, 8);
-    guard.cubicTo(46, 30, 26, 30, 26, 8);
-    strokeOnly(p, t.map(guard), look::Ink, 3.2);
-    strokeOnly(p, t.map(capsule({40, 10}, {36, 20}, 1)), look::Ink, 3.4);
+    guard.moveTo(33, 8);
+    guard.cubicTo(32, 30, 12, 30, 12, 8);
+    strokeOnly(p, t.map(guard), look::Ink, 3.4);
+    strokeOnly(p, t.map(capsule({27, 9}, {23, 19}, 1)), look::Ink, 3.6);
 
-    const QPainterPath barrel = roundRectPath(2, -12, 72, 22, 6);
+    const QPainterPath barrel = roundRectPath(4, -13, 58, 22, 7);
     fillOnly(p, t.map(barrel), look::Toy);
-    fillOnly(p, t.map(barrel.intersected(roundRectPath(2, 3, 72, 8, 0))), look::ToyShade);
-    fillOnly(p, t.map(roundRectPath(12, -8, 50, 4, 2)), look::NoseLight);
+    fillOnly(p, t.map(barrel.intersected(roundRectPath(4, 2, 58, 8, 0))), look::ToyShade);
+    fillOnly(p, t.map(roundRectPath(14, -9, 38, 4, 2)), look::NoseLight);
     strokeOnly(p, t.map(barrel), look::Ink, Line);
-    shape(p, t, roundRectPath(64, -19, 10, 9, 3), look::ToyShade);
-    shape(p, t, roundRectPath(-4, -14, 12, 26, 4), look::ToyTip);
+    shape(p, t, roundRectPath(50, -20, 10, 9, 3), look::ToyShade);
+    shape(p, t, roundRectPath(-4, -16, 12, 28, 4), look::ToyTip);
 
-    // The hand round the grip.
-    const QPainterPath hand = roundRectPath(50, 18, 36, 34, 14);
+    // The hand round the grip, thumb on top.
+    const QPainterPath hand = roundRectPath(40, 12, 30, 32, 13);
     fillOnly(p, t.map(hand), look::Skin);
     for (int i = 0; i < 3; ++i) {
         QPainterPath knuckle;
-        knuckle.moveTo(52, 28 + i * 8);
-        knuckle.lineTo(64, 28 + i * 8);
+        knuckle.moveTo(42, 21 + i * 8);
+        knuckle.lineTo(52, 21 + i * 8);
         strokeOnly(p, t.map(knuckle), look::SkinShade, 1.8);
     }
     strokeOnly(p, t.map(hand), look::Ink, Line);
+    shape(p, t, capsule({48, 8}, {64, 12}, 10), look::Skin);
 }
 
 void drawDart(QPainter &p, QPointF cup, double angleDeg, double scale)

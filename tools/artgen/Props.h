@@ -22,7 +22,7 @@ void drawHammer(QPainter &p, QPointF head, double angleDeg, double scale);
 // A bench vice: the two jaw faces at `leftFace` and `rightFace` (x). The screw runs behind
 // Tulvo and the jaws in front of him, so they are two layers.
 void drawViceScrew(QPainter &p, double leftFace, double rightFace, double turn);
-void drawViceJaws(QPainter &p, double leftFace, double rightFace, double frameWidth);
+void drawViceJaws(QPainter &p, double leftFace, double rightFace);
 
 // A shock wand whose prongs touch `tip`, held along `angleDeg` (the direction it points).
 void drawShocker(QPainter &p, QPointF tip, double angleDeg, double scale, bool live, std::uint32_t seed);

@@ -52,16 +52,24 @@ QImage drawIcon(int size)
     QImage image = blank(size, size, look::IconBack);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    // The face fills the square: his head from the tuft to the chin, in frame pixels.
-    constexpr double cropSize = 132;
-    const QPointF cropCentre = look::RestFeet + QPointF(0, -112);
+    // The face fills the square: his head from the tuft to the chin, in frame pixels. At the
+    // smallest size the crop is tighter and the eyes wide open, so they still read.
+    const bool tiny = size <= 16;
+    const double cropSize = tiny ? 104 : 120;
+    const QPointF cropCentre = look::RestFeet + QPointF(0, tiny ? -104 : -108);
     const double k = size / cropSize;
     p.scale(k, k);
     p.translate(cropSize / 2 - cropCentre.x(), cropSize / 2 - cropCentre.y());
-    // Outlines stay at least about a pixel wide however small the icon.
-    const double lineScale = std::max(1.0, 1.2 / (4.0 * k));
+    // Small icons get bolder outlines, or the face would blur into the skin.
+    const double lineScale = tiny ? 1.6 : std::max(1.0, 0.75 / (4.0 * k) + 0.5);
     Pose face = restPose();
     face.lid = 0.2;
+    if (tiny) {
+        face.lid = 0;
+        face.browLift = 5;
+        face.cheekyBrow = false;
+        face.look = {0, 0.1};
+    }
     drawTulvo(p, face, lineScale);
     p.end();
     return image;

@@ -215,7 +215,7 @@ void pressFrame(QPainter &p, int i)
         pose.arms = ArmPose::Up;
         drawViceScrew(p, 14, w - 14, 0.0);
         drawTulvo(p, pose);
-        drawViceJaws(p, 14, w - 14, w);
+        drawViceJaws(p, 14, w - 14);
         break;
     }
     case 2: {
@@ -226,7 +226,7 @@ void pressFrame(QPainter &p, int i)
         const auto [l, r] = jawsAround(pose, 0);
         drawViceScrew(p, l, r, 0.4);
         drawTulvo(p, pose);
-        drawViceJaws(p, l, r, w);
+        drawViceJaws(p, l, r);
         break;
     }
     case 3: {
@@ -238,7 +238,7 @@ void pressFrame(QPainter &p, int i)
         const auto [l, r] = jawsAround(pose, 0);
         drawViceScrew(p, l, r, 0.8);
         drawTulvo(p, pose);
-        drawViceJaws(p, l, r, w);
+        drawViceJaws(p, l, r);
         drawBurstWord(p, {44, 38}, 36, QStringLiteral("ЖМЯК!"), 17, -10, 31);
         break;
     }
@@ -248,7 +248,7 @@ void pressFrame(QPainter &p, int i)
         pose.squashY = 0.85;
         drawViceScrew(p, 8, w - 8, 0.2);
         drawTulvo(p, pose);
-        drawViceJaws(p, 8, w - 8, w);
+        drawViceJaws(p, 8, w - 8);
         starsOver(p, pose, 3, 0.0);
         break;
     }
@@ -310,7 +310,6 @@ void shockerFrame(QPainter &p, int i)
         Pose pose = hurt(EyeKind::Spiral, MouthKind::Wobbly);
         pose.hair = HairKind::Frizz;
         drawTulvo(p, pose);
-        drawShocker(p, {14, 214}, -14, ShockerScale, false, 0);
         drawSmoke(p, tulvoPoint(pose, {-34, -180}), 16, 61);
         drawSmoke(p, tulvoPoint(pose, {30, -186}), 13, 62);
         break;
@@ -343,21 +342,25 @@ void shockerFrame(QPainter &p, int i)
 void gunFrame(QPainter &p, int i)
 {
     const QPointF forehead{2, -139};
+    // The pistol aims from the upper right, down at his forehead; the dart flies along it.
+    constexpr QPointF aim{162, 46};
+    constexpr double aimAngle = -26;
+    constexpr double flight = -28;
     switch (i) {
     case 1: {
-        const Pose pose = alarmed({1, -0.2});
+        const Pose pose = alarmed({1, -0.9});
         drawTulvo(p, pose);
-        drawToyGun(p, {158, 74}, 4, GunScale);
+        drawToyGun(p, aim, aimAngle, GunScale);
         break;
     }
     case 2: {
-        Pose pose = alarmed({1, -0.3});
+        Pose pose = alarmed({1, -0.9});
         pose.eyes = EyeKind::Pinned;
         drawTulvo(p, pose);
-        drawToyGun(p, {166, 70}, 14, GunScale);
-        drawBurstWord(p, {176, 30}, 28, QStringLiteral("ПАФ!"), 17, 10, 71);
-        drawSpeedLines(p, {140, 76}, 180, 20, 12, 3);
-        drawDart(p, {126, 77}, 0, DartScale);
+        drawToyGun(p, aim + QPointF(6, -4), aimAngle + 10, GunScale);
+        drawSpeedLines(p, {142, 58}, 180 + flight, 22, 12, 3);
+        drawDart(p, {130, 65}, flight, DartScale);
+        drawBurstWord(p, {160, 24}, 28, QStringLiteral("ПАФ!"), 17, 6, 71);
         break;
     }
     case 3: {
@@ -368,8 +371,8 @@ void gunFrame(QPainter &p, int i)
         drawTulvo(p, pose);
         const QPointF spot = tulvoPoint(pose, forehead);
         drawStar(p, spot + QPointF(-2, -2), 22, 12);
-        drawDart(p, spot, -8, DartScale);
-        drawToyGun(p, {168, 80}, -4, GunScale);
+        drawDart(p, spot, flight, DartScale);
+        drawToyGun(p, aim + QPointF(4, -2), aimAngle, GunScale);
         drawBurstWord(p, {46, 40}, 38, QStringLiteral("ЧПОК!"), 17, -8, 72);
         break;
     }
@@ -379,8 +382,8 @@ void gunFrame(QPainter &p, int i)
         pose.shift = {-4, 0};
         pose.look = forehead;
         drawTulvo(p, pose);
-        drawDart(p, tulvoPoint(pose, forehead), 6, DartScale);
-        drawToyGun(p, {196, 118}, -14, GunScale);
+        drawDart(p, tulvoPoint(pose, forehead), flight + 14, DartScale);
+        drawToyGun(p, aim + QPointF(34, -22), aimAngle - 20, GunScale);
         starsOver(p, pose, 3, 0.0);
         break;
     }
@@ -389,7 +392,7 @@ void gunFrame(QPainter &p, int i)
         pose.lean = -4;
         pose.look = forehead;
         drawTulvo(p, pose);
-        drawDart(p, tulvoPoint(pose, forehead), -14, DartScale);
+        drawDart(p, tulvoPoint(pose, forehead), flight - 12, DartScale);
         starsOver(p, pose, 3, 0.14);
         break;
     }
@@ -398,7 +401,7 @@ void gunFrame(QPainter &p, int i)
         pose.lean = 2;
         pose.mark = 1;
         drawTulvo(p, pose);
-        drawDart(p, {154, 172}, 70, DartScale);
+        drawDart(p, {158, 176}, 70, DartScale);
         drawImpactLines(p, tulvoPoint(pose, forehead), 14, 22, -150, -30, 3);
         break;
     }
