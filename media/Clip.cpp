@@ -442,8 +442,12 @@ OpenResult Clip::open(const std::filesystem::path &path)
     try {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) {
-            result.error =
-                ec ? "cannot open " + path.string() + ": " + ec.message() : "no such file: " + path.string();
+            if (ec)
+                result.error = "cannot open " + path.string() + ": " + ec.message();
+            else if (std::filesystem::exists(path, ec))
+                result.error = "not a file: " + path.string();
+            else
+                result.error = "no such file: " + path.string();
             return result;
         }
         const std::uintmax_t size = std::filesystem::file_size(path, ec);
