@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include <memory>
+
 namespace {
 
 // QMessageBox's own OK button would be translated; the boxes say "OK" in any language.
@@ -23,18 +25,24 @@ void showBox(QMessageBox::Icon icon, const QString &text)
 
 } // namespace
 
-TPrompts TPrompts::standard(QWidget *colorDialogParent)
+TPrompts TPrompts::standard(QColorDialog *colorDialog)
 {
     TPrompts prompts;
     prompts.ShowMessage = [](const QString &text) { showBox(QMessageBox::NoIcon, text); };
     prompts.ShowError = [](const QString &text) { showBox(QMessageBox::Critical, errorBoxText(text)); };
-    prompts.ChooseColor = [colorDialogParent](const QColor &current) -> std::optional<QColor> {
-        QColorDialog dialog(current, colorDialogParent);
+    prompts.ChooseColor = [colorDialog](const QColor &current) -> std::optional<QColor> {
+        std::unique_ptr<QColorDialog> own;
+        QColorDialog *dialog = colorDialog;
+        if (!dialog) {
+            own = std::make_unique<QColorDialog>();
+            dialog = own.get();
+        }
         // Qt's own dialog, never the desktop's: it is the one translated and tested here.
-        dialog.setOption(QColorDialog::DontUseNativeDialog);
-        if (dialog.exec() != QDialog::Accepted)
+        dialog->setOption(QColorDialog::DontUseNativeDialog);
+        dialog->setCurrentColor(current);
+        if (dialog->exec() != QDialog::Accepted)
             return std::nullopt;
-        return dialog.selectedColor();
+        return dialog->selectedColor();
     };
     prompts.ShowModal = [](QDialog *dialog) {
         if (dialog)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QColorDialog;
 class QDialog;
 class QWidget;
 
@@ -17,12 +18,13 @@ struct TPrompts {
     std::function<void(const QString &text)> ShowMessage;
     // The application's standard error box: error icon, one "OK", the title as caption.
     std::function<void(const QString &text)> ShowError;
-    // Opens the colour dialog preset to `current`; the chosen colour, or nothing on cancel.
+    // Opens the colour dialog preset to `current`; the confirmed colour, or nothing on cancel.
     std::function<std::optional<QColor>(const QColor &current)> ChooseColor;
     // Shows a window modally and returns when it is closed.
     std::function<void(QDialog *dialog)> ShowModal;
 
-    static TPrompts standard(QWidget *colorDialogParent = nullptr);
+    // The real boxes; colours are chosen in `colorDialog` (one made for the occasion when none).
+    static TPrompts standard(QColorDialog *colorDialog = nullptr);
 };
 
 // The title from the program file's name: no folder, nothing from the first full stop on,

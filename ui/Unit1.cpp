@@ -7,6 +7,7 @@
 #include "ui/Unit2.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -46,7 +47,7 @@ void TForm1::wire(Sender *sender, Signal signal, Handler handler)
             [this, sender, handler] { runGuarded([&] { (this->*handler)(sender); }, m_prompts.ShowError); });
 }
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_prompts(TPrompts::standard(this))
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tulvobash II"));
@@ -55,6 +56,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_prompts(TPrompts::stand
 
     buildControls();
     buildMenu();
+
+    ColorDialog1 = new QColorDialog(this);
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    m_prompts = TPrompts::standard(ColorDialog1);
 
     // Running from the moment the window is built; precise, so twenty ticks take twenty seconds.
     Timer1 = new QTimer(this);

@@ -11,6 +11,7 @@
 #include <array>
 
 class QAction;
+class QColorDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -83,6 +84,7 @@ public:
     QMenu *N7 = nullptr;
     QAction *N8 = nullptr;
     QTimer *Timer1 = nullptr;
+    QColorDialog *ColorDialog1 = nullptr;
 
 private:
     using Handler = void (TForm1::*)(QObject *);

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -67,6 +68,7 @@ private slots:
     void rapidClicksPlayOnceAndDamageEachTime();
     void strikeWithMissingClip();
     void colourConfirmedAndCancelled();
+    void realColourDialog();
     void pauseContinueAndLevels();
     void brawlerWhilePaused();
     void endMessageWhileTicksArrive();
@@ -290,6 +292,32 @@ void TestForm1::colourConfirmedAndCancelled()
     QCOMPARE(m_rec.presets, QList<QColor>({Qt::black, Qt::black, QColor(0, 0, 255)}));
 }
 
+// The real dialog: it opens on the remembered colour; OK applies the choice, cancel nothing.
+void TestForm1::realColourDialog()
+{
+    m_form->setPrompts(TPrompts::standard(m_form->ColorDialog1));
+    const auto answer = [this](const QColor &pick, bool confirm, QColor *preset) {
+        QTimer::singleShot(0, this, [=] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            *preset = dialog->currentColor();
+            dialog->setCurrentColor(pick);
+            confirm ? dialog->accept() : dialog->reject();
+        });
+        click(m_form->Button6);
+    };
+    const auto background = [this] { return m_form->centralWidget()->palette().color(QPalette::Window); };
+    QColor preset;
+    answer(QColor(10, 200, 30), false, &preset);
+    QCOMPARE(preset, QColor(Qt::black));
+    QCOMPARE(background(), QColor(128, 0, 0));
+    answer(QColor(10, 200, 30), true, &preset);
+    QCOMPARE(background(), QColor(10, 200, 30));
+    answer(QColor(1, 2, 3), false, &preset);
+    QCOMPARE(preset, QColor(10, 200, 30));
+    QCOMPARE(background(), QColor(10, 200, 30));
+}
+
 // Pause greys the weapons and freezes the count; continue undoes both; the chosen level's
 // item is the greyed one.
 void TestForm1::pauseContinueAndLevels()
@@ -372,7 +400,7 @@ void TestForm1::endMessageWhileTicksArrive()
 // The real box: no icon, one "OK", the application's title; the tick goes on after it closes.
 void TestForm1::realEndMessageBox()
 {
-    m_form->setPrompts(TPrompts::standard(m_form.get()));
+    m_form->setPrompts(TPrompts::standard(m_form->ColorDialog1));
     for (QPushButton *b : {m_form->Button4, m_form->Button4, m_form->Button4, m_form->Button4})
         click(b);
     QString text, title;
@@ -405,7 +433,7 @@ void TestForm1::aboutOpensTheSameWindowAndTimeRunsOn()
     m_form->N8->trigger();
     QCOMPARE(m_rec.modals, QList<QDialog *>({m_about.get(), m_about.get()}));
 
-    m_form->setPrompts(TPrompts::standard(m_form.get()));
+    m_form->setPrompts(TPrompts::standard(m_form->ColorDialog1));
     m_form->Timer1->setInterval(20);
     m_form->Timer1->start();
     QTimer::singleShot(300, m_about.get(), [this] {
