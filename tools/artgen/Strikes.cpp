@@ -55,8 +55,8 @@ void handFrame(QPainter &p, int i)
     case 1: {
         const Pose pose = alarmed({-1, 0});
         drawTulvo(p, pose);
-        drawFist(p, {44, 120}, 4, FistScale);
-        drawSpeedLines(p, {-4, 120}, 4, 30, 40, 3);
+        drawFist(p, {56, 120}, 4, FistScale);
+        drawSpeedLines(p, {4, 120}, 4, 26, 40, 3);
         break;
     }
     case 2: {
@@ -92,7 +92,6 @@ void handFrame(QPainter &p, int i)
         pose.shift = {-2, 0};
         pose.faceShift = -3;
         drawTulvo(p, pose);
-        drawFist(p, {6, 126}, -4, FistScale);
         starsOver(p, pose, 3, 0.12);
         break;
     }
@@ -141,8 +140,8 @@ void hammerFrame(QPainter &p, int i)
         pose.squashX = 1.04;
         pose.squashY = 0.96;
         drawTulvo(p, pose);
-        drawSwingArc(p, {236, 118}, 138, 212, 38, 3);
-        drawHammer(p, {138, 48}, 26, 1.0);
+        drawSwingArc(p, {250, 110}, 130, 222, 34, 3);
+        drawHammer(p, {150, 30}, 30, 1.0);
         break;
     }
     case 3: {
@@ -287,7 +286,7 @@ void shockerFrame(QPainter &p, int i)
     case 1: {
         const Pose pose = alarmed({-0.9, 0.9});
         drawTulvo(p, pose);
-        drawShocker(p, {40, 190}, -24, ShockerScale, true, 41);
+        drawShocker(p, {50, 184}, -24, ShockerScale, true, 41);
         break;
     }
     case 2:
@@ -383,7 +382,6 @@ void gunFrame(QPainter &p, int i)
         pose.look = forehead;
         drawTulvo(p, pose);
         drawDart(p, tulvoPoint(pose, forehead), flight + 14, DartScale);
-        drawToyGun(p, aim + QPointF(34, -22), aimAngle - 20, GunScale);
         starsOver(p, pose, 3, 0.0);
         break;
     }
