@@ -186,6 +186,7 @@ void drawEye(QPainter &p, const Pose &pose, const QTransform &t, const Colours &
                                  edge - (centre.y() - EyeRy) + 2));
             const QPainterPath lid = white.intersected(cover);
             fillOnly(p, t.map(lid), c.skin);
+            // The lid's edge: a thin lens along the line where the lid meets the white.
             QPainterPath rim;
             rim.moveTo(centre.x() - EyeRx, edge + 1);
             rim.quadTo(centre.x(), edge - 1.5, centre.x() + EyeRx, edge + 1);
