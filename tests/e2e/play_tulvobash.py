@@ -43,6 +43,8 @@ CONTROLS = [
     ("progress bar", None, 16, 320, 273, 25),
 ]
 LABEL1_POS = (136, 288)
+ABOUT_TITLE = "О программе"
+ABOUT_GEOMETRY = (405, 265, 235, 260)
 CLIPS = ["tulvo.avi", "molot.avi", "zagim.avi", "Shoker.avi", "Gun.avi"]
 
 WON = "Вы победили!!!"
@@ -247,6 +249,13 @@ class Session:
                            env={**os.environ, "DISPLAY": self.display})
         return r.stdout
 
+    def geometry(self, window_id):
+        """Position and size of an X window, as the X server has it."""
+        info = subprocess.run(["xwininfo", "-display", self.display, "-id", str(window_id)], capture_output=True,
+                              text=True, timeout=10).stdout
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
     def click(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y))
         self.xdotool("click", "1")
@@ -334,9 +343,7 @@ class Game:
             f'a window "{WINDOW_TITLE}"',
             lambda: next((w for w in self.toplevels() if w.getRoleName() == "frame" and w.name == WINDOW_TITLE), None),
             20, self)
-        ids = wait_until(f'the X window "{WINDOW_TITLE}"',
-                         lambda: self.s.xdotool("search", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
-                                                f"^{WINDOW_TITLE}$").split(), 20, self)
+        ids = wait_until(f'the X window "{WINDOW_TITLE}"', lambda: self.x_windows(WINDOW_TITLE), 20, self)
         if len(ids) != 1:
             raise Failure(f"expected one visible main window, found {ids}")
         self.window_id = int(ids[0])
@@ -392,10 +399,13 @@ class Game:
                 if w.getRoleName() in ("alert", "dialog") and w.getState().contains(pyatspi.STATE_SHOWING)]
 
     def x_windows(self, title):
-        return self.s.xdotool("search", "--onlyvisible", "--pid", str(self.proc.pid), "--name", f"^{title}$").split()
+        """The game's mapped X windows with exactly this title (xdotool's own match ignores case)."""
+        ids = self.s.xdotool("search", "--onlyvisible", "--pid", str(self.proc.pid), "--name", ".").split()
+        return [i for i in ids if self.s.xdotool("getwindowname", i).rstrip("\n") == title]
 
-    def wait_box(self, text, icon):
-        """Waits for the one message box with this text; checks its title and whether it has an icon."""
+    def wait_box(self, text, icon, centred=False):
+        """Waits for the one message box with this text; checks its title, whether it has an icon
+        and, when asked, that it stands in the middle of the screen."""
         def probe():
             for d in self.dialogs():
                 if any(n.getRoleName() == "label" and n.name == text for n in self.walk(d)):
@@ -405,8 +415,18 @@ class Game:
         box = wait_until(f'a message box "{text}"', probe, 5, self)
         if box.name != APP_TITLE:
             raise Failure(f'message box "{text}" is titled "{box.name}", expected "{APP_TITLE}"')
-        if not self.x_windows(APP_TITLE):
-            raise Failure(f'no X window titled "{APP_TITLE}" for the message box "{text}"')
+        box_windows = self.x_windows(APP_TITLE)
+        if len(box_windows) != 1:
+            raise Failure(f'expected one X window titled "{APP_TITLE}" for the box "{text}", found {box_windows}')
+        if centred:
+            x, y, w, h = self.s.geometry(box_windows[0])
+            sw, sh = (int(v) for v in self.s.xdotool("getdisplaygeometry").split())
+            # With no window manager Qt still leaves room for the frame it expects one to add
+            # (10 px beside, 40 px above), so the box itself sits that much up and left of centre.
+            want = (sw // 2 - w // 2 - 10, sh // 2 - h // 2 - 40)
+            if abs(x - want[0]) > 1 or abs(y - want[1]) > 1:
+                raise Failure(f'the box "{text}" stands at {x},{y} ({w}x{h}); centred on the {sw}x{sh} screen '
+                              f"it would stand at {want[0]},{want[1]}")
         # A box's icon is a picture beside its text; a box without one keeps an empty hidden label.
         icons = [n for n in self.walk(box) if n.getState().contains(pyatspi.STATE_SHOWING)
                  and (n.getRoleName() == "image" or (n.getRoleName() == "label" and not n.name))]
@@ -511,11 +531,7 @@ def wait_value(game, what, read, want, timeout=5):
 def first_look(s, game):
     """The window as it comes up: title, designed outer geometry, controls where designed."""
     expect("main window title (X)", game.s.xdotool("getwindowname", str(game.window_id)).strip(), WINDOW_TITLE)
-    info = subprocess.run(["xwininfo", "-display", s.display, "-id", str(game.window_id)], capture_output=True,
-                          text=True, timeout=10).stdout
-    fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-    geometry = tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-    expect("main window position and outer size", geometry, WINDOW_GEOMETRY)
+    expect("main window position and outer size", s.geometry(game.window_id), WINDOW_GEOMETRY)
 
     ox, oy = game.client_origin()
     for role, name, x, y, w, h in CONTROLS:
@@ -535,17 +551,20 @@ def play_to_win(s, binary):
     s.screenshot("start")
 
     # Four strikes take 90; the fifth (25, clamped) brings the gauge to 0.
-    for caption, after in [("РУКА", 85), ("МОЛОТ", 65), ("ПРЕСС", 40), ("ШОКЕР", 10), ("ПИСТОЛЕТ", 0)]:
+    strikes = [("РУКА", "hand", 85), ("МОЛОТ", "hammer", 65), ("ПРЕСС", "press", 40), ("ШОКЕР", "shocker", 10),
+               ("ПИСТОЛЕТ", "pistol", 0)]
+    for caption, weapon, after in strikes:
         game.press(caption)
         wait_value(game, f"the gauge after {caption}", game.gauge, after)
         if after and game.dialogs():
             raise Failure(f"a box opened after {caption} with health {after} left")
-        s.screenshot(f"strike-{caption}")
-        if caption == "ПРЕСС":
+        s.screenshot(f"strike-{weapon}")
+        if weapon == "press":
+            time.sleep(0.4)  # into the clip, where the press comes down
             s.window_shot(game.window_id, "window.png")  # the picture for the README
         log(f"{caption}: gauge {after}")
 
-    box = game.wait_box(WON, icon=False)
+    box = game.wait_box(WON, icon=False, centred=True)
     at_win = game.countdown()
     if int(at_win) <= 0:
         raise Failure(f"the win came with the countdown at {at_win}")
@@ -566,7 +585,20 @@ def play_to_win(s, binary):
 def pause_and_continue(s, binary):
     game = s.launch(binary, "pause")
     game.wait_started()
-    wait_until("the countdown to run", lambda: int(game.countdown()) < 20, 5, game)
+
+    # The About window, built hidden at start, opens modally; the countdown runs on behind it.
+    game.menu(" Помощь", " О программе")
+    about = wait_until("the About window", lambda: game.x_windows(ABOUT_TITLE), 5, game)
+    expect("About windows", len(about), 1)
+    expect("About window position and outer size", s.geometry(about[0]), ABOUT_GEOMETRY)
+    window = wait_until("the About window on the bus", lambda: next(
+        (w for w in game.toplevels() if w.getRoleName() == "dialog" and w.name == ABOUT_TITLE), None), 5, game)
+    game.need("image", root=window)  # the picture
+    before = game.countdown()
+    wait_until("the countdown to run behind the About window", lambda: game.countdown() != before, 3, game)
+    s.screenshot("about")
+    s.xlib.close_window(int(about[0]))
+    wait_until("the About window to close", lambda: not game.x_windows(ABOUT_TITLE), 5, game)
 
     game.menu("Настройка", " Пауза")
     wait_until("the weapons to grey out", lambda: not game.find("push button", "РУКА").getState().contains(
@@ -611,7 +643,7 @@ def wait_for_loss(s, binary):
         f"{seen[0][0]} to the box")
     if numbers[0] not in (20, 19) or numbers[-1] != 0 or any(a - b != 1 for a, b in zip(numbers, numbers[1:])):
         raise Failure(f"the countdown went {' '.join(map(str, numbers))} before the box")
-    box = game.wait_box(LOST, icon=False)
+    box = game.wait_box(LOST, icon=False, centred=True)
     expect("countdown with the loss box open", game.countdown(), "0")
     s.screenshot("lost")
     game.close_box(box)
