@@ -284,14 +284,23 @@ class Session:
         return self.game
 
     def stop_all(self):
-        started = [p.pid for p in self.procs if p.poll() is None]
-        everyone = descendants([p.pid for p in self.procs]) + started
+        """Ends every process started here and whatever they started in turn."""
+        def start_time(pid):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(")", 1)[1].split()[19]
+            except OSError:
+                return None
+
+        mine = [p.pid for p in self.procs]
+        everyone = [(pid, start_time(pid)) for pid in descendants(mine) + mine]
         for sig in (signal.SIGTERM, signal.SIGKILL):
-            for pid in everyone:
-                try:
-                    os.kill(pid, sig)
-                except ProcessLookupError:
-                    pass
+            for pid, started in everyone:
+                if started is not None and start_time(pid) == started:  # still the same process
+                    try:
+                        os.kill(pid, sig)
+                    except ProcessLookupError:
+                        pass
             deadline = time.monotonic() + 3
             while time.monotonic() < deadline and any(p.poll() is None for p in self.procs):
                 time.sleep(0.05)
@@ -490,6 +499,14 @@ class Game:
         left = os.listdir(self.work)
         if left:
             raise Failure(f"the game left files in its working directory: {left}")
+        home = os.path.join(os.path.dirname(self.work), "home")
+        written = []
+        for folder, _, files in os.walk(home):
+            if os.path.relpath(folder, home).startswith(os.path.join(".cache", "fontconfig")):
+                continue  # the font library's own cache, not the game's
+            written += [os.path.relpath(os.path.join(folder, f), home) for f in files]
+        if written:
+            raise Failure(f"the game wrote into its home folder: {written}")
 
 
 def extents(node):
@@ -558,10 +575,9 @@ def play_to_win(s, binary):
         wait_value(game, f"the gauge after {caption}", game.gauge, after)
         if after and game.dialogs():
             raise Failure(f"a box opened after {caption} with health {after} left")
-        s.screenshot(f"strike-{weapon}")
         if weapon == "press":
-            time.sleep(0.4)  # into the clip, where the press comes down
-            s.window_shot(game.window_id, "window.png")  # the picture for the README
+            s.window_shot(game.window_id, "window.png")  # the README's picture: the press closing in
+        s.screenshot(f"strike-{weapon}")
         log(f"{caption}: gauge {after}")
 
     box = game.wait_box(WON, icon=False, centred=True)
@@ -697,6 +713,9 @@ def main():
     parser.add_argument("--only", help="run just this scenario")
     args = parser.parse_args()
 
+    if args.only and args.only not in [f.__name__ for f in SCENARIOS]:
+        print(f"no scenario {args.only}; there are {', '.join(f.__name__ for f in SCENARIOS)}", file=sys.stderr)
+        return 2
     binary = os.path.abspath(args.binary)
     if not (os.path.isfile(binary) and os.access(binary, os.X_OK)):
         print(f"not an executable: {binary}", file=sys.stderr)
