@@ -59,7 +59,10 @@ bool isFrameId(std::uint32_t id)
 
 std::string q(std::uint32_t code)
 {
-    return "'" + fourccText(code) + "'";
+    std::string s = fourccText(code);
+    s.insert(s.begin(), '\'');
+    s.push_back('\'');
+    return s;
 }
 
 // What one walk over the chunk tree finds; interpreted once the walk is over.
@@ -540,8 +543,8 @@ std::span<const std::uint32_t> Clip::decodeFrame(int index, std::string *error)
     c.lastDecoded = -1;
     for (int i = from; i <= index; ++i) {
         const FrameRef &f = c.frames[std::size_t(i)];
-        const RleOutcome r =
-            decodeRle8({c.bytes.data() + f.at, f.size}, c.width, c.height, c.palette.data(), c.pixels.data());
+        const RleOutcome r = decodeRle8({c.bytes.data() + f.at, f.size}, c.width, c.height, c.palette.data(),
+                                        c.pixels.data(), f.key);
         if (r.error) {
             // The frames were vetted when the clip opened, so this is only a second fence.
             if (error)

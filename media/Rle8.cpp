@@ -2,12 +2,52 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace tulvo::media::detail {
 
 namespace {
 
-template <bool Write>
+// Runs and literal blocks are mostly short, and a loop that stops exactly at their end costs a
+// mispredicted branch or two per code, which is most of a frame's decoding time. In a frame
+// that paints every pixel, every pixel after the cursor is painted later, so there runs and
+// literal blocks may write whole groups past their end, as long as the group stays in its row
+// (the next row in memory is the row painted before). Other frames write exactly.
+constexpr std::int64_t kRunGroup = 16;
+constexpr std::int64_t kLiteralGroup = 4;
+
+template <bool Whole>
+inline void fillRun(std::uint32_t *dst, std::int64_t n, std::uint32_t colour, std::int64_t roomInRow)
+{
+    if (Whole && roomInRow >= (n + kRunGroup - 1) / kRunGroup * kRunGroup) {
+        std::uint32_t group[kRunGroup];
+        std::fill_n(group, kRunGroup, colour);
+        for (std::int64_t k = 0; k < n; k += kRunGroup)
+            std::memcpy(dst + k, group, sizeof group);
+        return;
+    }
+    std::fill_n(dst, n, colour);
+}
+
+template <bool Whole>
+inline void copyLiterals(std::uint32_t *dst, const std::uint8_t *src, std::int64_t n,
+                         const std::uint32_t *palette, std::int64_t roomInRow, std::int64_t dataLeft)
+{
+    const std::int64_t whole = (n + kLiteralGroup - 1) / kLiteralGroup * kLiteralGroup;
+    if (Whole && roomInRow >= whole && dataLeft >= whole) {
+        for (std::int64_t k = 0; k < n; k += kLiteralGroup) {
+            dst[k] = palette[src[k]];
+            dst[k + 1] = palette[src[k + 1]];
+            dst[k + 2] = palette[src[k + 2]];
+            dst[k + 3] = palette[src[k + 3]];
+        }
+        return;
+    }
+    for (std::int64_t k = 0; k < n; ++k)
+        dst[k] = palette[src[k]];
+}
+
+template <bool Write, bool Whole>
 RleOutcome walk(std::span<const std::uint8_t> data, int width, int height, const std::uint32_t *palette,
                 std::uint32_t *out)
 {
@@ -15,25 +55,33 @@ RleOutcome walk(std::span<const std::uint8_t> data, int width, int height, const
     const std::size_t size = data.size();
     const std::uint8_t *p = data.data();
     std::size_t i = 0;
-    // x may equal width (row full); y may equal height only after an end of line on the last row.
-    std::int64_t x = 0;
-    std::int64_t y = 0;
     const std::int64_t w = width;
     const std::int64_t h = height;
-    auto row = [&]() { return out + (h - 1 - y) * w; };
+    // The cursor: row y (0 is the bottom row), `left` pixels left in it. y may reach h only
+    // after an end of line on the last row; there nothing is left.
+    std::int64_t y = 0;
+    std::int64_t left = h > 0 ? w : 0;
+    std::uint32_t *dst = nullptr;
+    auto place = [&](std::int64_t x) {
+        if constexpr (Write)
+            dst = out + (h - 1 - y) * w + x;
+    };
+    place(0);
 
     while (i + 1 < size) {
         const std::uint8_t a = p[i];
         const std::uint8_t b = p[i + 1];
         i += 2;
         if (a != 0) {
-            if (y >= h || x + a > w) {
+            if (a > left) {
                 r.error = "RLE run leaves the frame";
                 return r;
             }
-            if constexpr (Write)
-                std::fill_n(row() + x, a, palette[b]);
-            x += a;
+            if constexpr (Write) {
+                fillRun<Whole>(dst, a, palette[b], left);
+                dst += a;
+            }
+            left -= a;
             r.written += a;
             continue;
         }
@@ -44,7 +92,9 @@ RleOutcome walk(std::span<const std::uint8_t> data, int width, int height, const
                 return r;
             }
             ++y;
-            x = 0;
+            left = y < h ? w : 0;
+            if (y < h)
+                place(0);
             break;
         case 1:
             return r;
@@ -53,15 +103,16 @@ RleOutcome walk(std::span<const std::uint8_t> data, int width, int height, const
                 r.error = "RLE skip cut short by the end of the data";
                 return r;
             }
-            const std::int64_t nx = x + p[i];
+            const std::int64_t nx = (y < h ? w - left : 0) + p[i];
             const std::int64_t ny = y + p[i + 1];
             i += 2;
             if (ny >= h || nx > w) {
                 r.error = "RLE skip leaves the frame";
                 return r;
             }
-            x = nx;
             y = ny;
+            left = w - nx;
+            place(nx);
             break;
         }
         default: {
@@ -70,16 +121,15 @@ RleOutcome walk(std::span<const std::uint8_t> data, int width, int height, const
                 r.error = "RLE literal block runs past the data";
                 return r;
             }
-            if (y >= h || x + std::int64_t(n) > w) {
+            if (std::int64_t(n) > left) {
                 r.error = "RLE literal block leaves the frame";
                 return r;
             }
             if constexpr (Write) {
-                std::uint32_t *dst = row() + x;
-                for (std::size_t k = 0; k < n; ++k)
-                    dst[k] = palette[p[i + k]];
+                copyLiterals<Whole>(dst, p + i, std::int64_t(n), palette, left, std::int64_t(size - i));
+                dst += n;
             }
-            x += std::int64_t(n);
+            left -= std::int64_t(n);
             r.written += n;
             // The pad byte may be missing at the very end of the data.
             i += n + (n & 1);
@@ -93,26 +143,35 @@ RleOutcome walk(std::span<const std::uint8_t> data, int width, int height, const
     return r;
 }
 
-// Runs and literal blocks for `n` pixels in a row; the caller has placed the cursor.
+int runAt(const std::uint8_t *px, int i, int n)
+{
+    int run = 1;
+    while (i + run < n && run < 255 && px[i + run] == px[i])
+        ++run;
+    return run;
+}
+
+// Runs and literal blocks for `n` pixels in a row; the caller has placed the cursor. Every
+// code costs a decoder a branch or two, so short runs go into literal blocks: a few bytes more
+// on disk for far fewer codes.
 void encodeSpan(std::vector<std::uint8_t> &out, const std::uint8_t *px, int n)
 {
+    constexpr int shortestRun = 6;
     int i = 0;
     while (i < n) {
-        int run = 1;
-        while (i + run < n && run < 255 && px[i + run] == px[i])
-            ++run;
-        if (run >= 2) {
+        const int run = runAt(px, i, n);
+        if (run >= shortestRun) {
             out.push_back(std::uint8_t(run));
             out.push_back(px[i]);
             i += run;
             continue;
         }
-        // Gather literals until a run of three begins: shorter runs cost more as runs.
         int j = i;
-        while (j < n && j - i < 255) {
-            if (j + 2 < n && px[j] == px[j + 1] && px[j] == px[j + 2])
+        while (j < n) {
+            const int r = runAt(px, j, n);
+            if (r >= shortestRun || j - i + r > 255)
                 break;
-            ++j;
+            j += r;
         }
         const int len = j - i;
         if (len >= 3) {
@@ -122,9 +181,11 @@ void encodeSpan(std::vector<std::uint8_t> &out, const std::uint8_t *px, int n)
             if (len & 1)
                 out.push_back(0);
         } else {
-            for (int k = i; k < j; ++k) {
-                out.push_back(1);
+            for (int k = i; k < j;) {
+                const int r = std::min(runAt(px, k, j), j - k);
+                out.push_back(std::uint8_t(r));
                 out.push_back(px[k]);
+                k += r;
             }
         }
         i = j;
@@ -139,14 +200,15 @@ void putDelta(std::vector<std::uint8_t> &out, int dx, int dy)
 } // namespace
 
 RleOutcome decodeRle8(std::span<const std::uint8_t> data, int width, int height, const std::uint32_t *palette,
-                      std::uint32_t *out)
+                      std::uint32_t *out, bool paintsEveryPixel)
 {
-    return walk<true>(data, width, height, palette, out);
+    return paintsEveryPixel ? walk<true, true>(data, width, height, palette, out)
+                            : walk<true, false>(data, width, height, palette, out);
 }
 
 RleOutcome checkRle8(std::span<const std::uint8_t> data, int width, int height)
 {
-    return walk<false>(data, width, height, nullptr, nullptr);
+    return walk<false, false>(data, width, height, nullptr, nullptr);
 }
 
 void encodeRle8Key(std::vector<std::uint8_t> &out, const std::uint8_t *frame, int width, int height)

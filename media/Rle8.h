@@ -24,8 +24,10 @@ struct RleOutcome {
 // end-of-bitmap code is accepted as ended there, as other decoders do.
 //
 // `out` is the frame top-down (width * height pixels); the palette has 256 entries.
+// `paintsEveryPixel` only when checkRle8 found that the data writes every pixel: decoding may
+// then write a few pixels ahead of the cursor, which later codes paint over.
 RleOutcome decodeRle8(std::span<const std::uint8_t> data, int width, int height, const std::uint32_t *palette,
-                      std::uint32_t *out);
+                      std::uint32_t *out, bool paintsEveryPixel = false);
 // The same walk without writing: used when a clip opens to vet every frame up front and to
 // find the frames that paint every pixel (key frames).
 RleOutcome checkRle8(std::span<const std::uint8_t> data, int width, int height);

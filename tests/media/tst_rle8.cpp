@@ -33,6 +33,9 @@ class TestRle8 final : public QObject {
 private slots:
     void decode_data();
     void decode();
+    void wholeFramesDecodeAlike_data();
+    void wholeFramesDecodeAlike();
+    void encodedFramesDecode();
 };
 
 void TestRle8::decode_data()
@@ -129,6 +132,67 @@ void TestRle8::decode()
     const RleOutcome c = checkRle8(data, W, H);
     QCOMPARE(c.error == nullptr, r.error == nullptr);
     QCOMPARE(c.written, r.written);
+}
+
+void TestRle8::wholeFramesDecodeAlike_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrower than a group") << 3;
+    QTest::newRow("a group and a bit") << 19;
+    QTest::newRow("many groups") << 67;
+}
+
+// A frame that paints every pixel may be decoded in whole groups; the result must be the same
+// as pixel by pixel, and the groups must stay inside the frame.
+void TestRle8::wholeFramesDecodeAlike()
+{
+    QFETCH(int, width);
+    constexpr int height = 5;
+    std::vector<std::uint8_t> frame(std::size_t(width * height));
+    for (std::size_t i = 0; i < frame.size(); ++i) // runs of every length from 1, and literals
+        frame[i] = std::uint8_t((i / (1 + i % 13)) % 7);
+    std::vector<std::uint8_t> codes;
+    encodeRle8Key(codes, frame.data(), width, height);
+    QCOMPARE(checkRle8(codes, width, height).written, std::uint64_t(width * height));
+
+    const auto pal = palette();
+    constexpr int fence = 32;
+    std::vector<std::uint32_t> exact(fence + frame.size() + fence, guard);
+    std::vector<std::uint32_t> grouped = exact;
+    QVERIFY(!decodeRle8(codes, width, height, pal.data(), exact.data() + fence, false).error);
+    QVERIFY(!decodeRle8(codes, width, height, pal.data(), grouped.data() + fence, true).error);
+    QVERIFY(exact == grouped);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        QCOMPARE(exact[fence + i], pal[frame[i]]);
+    QCOMPARE(exact.front(), guard);
+    QCOMPARE(exact.back(), guard);
+}
+
+// The encoder's key and delta frames decode to the frames it was given, for rows of patterns
+// that need runs, long and short literal blocks, skips and ends of line.
+void TestRle8::encodedFramesDecode()
+{
+    constexpr int width = 300; // more than one run or skip can span
+    constexpr int height = 4;
+    std::vector<std::uint8_t> first(std::size_t(width * height), 1);
+    for (int x = 0; x < width; ++x)
+        first[std::size_t(width + x)] = std::uint8_t(x % 251); // one long literal stretch
+    std::vector<std::uint8_t> second = first;
+    second[5] = 9;                                        // one pixel changed at a row's start
+    second[std::size_t(2 * width + width - 1)] = 9;       // and one at another row's end
+    std::fill_n(second.begin() + 3 * width + 10, 280, 7); // a long run
+    const auto pal = palette();
+    std::vector<std::uint32_t> px(first.size(), old);
+    std::vector<std::uint8_t> codes;
+    encodeRle8Key(codes, first.data(), width, height);
+    QVERIFY(!decodeRle8(codes, width, height, pal.data(), px.data(), true).error);
+    codes.clear();
+    encodeRle8Delta(codes, second.data(), first.data(), width, height);
+    const RleOutcome r = decodeRle8(codes, width, height, pal.data(), px.data());
+    QVERIFY(!r.error);
+    QVERIFY(r.written < std::uint64_t(width)); // a delta: only what changed, give or take a gap
+    for (std::size_t i = 0; i < second.size(); ++i)
+        QCOMPARE(px[i], pal[second[i]]);
 }
 
 QTEST_GUILESS_MAIN(TestRle8)
