@@ -115,8 +115,9 @@ public:
         const auto copy = m_ns.find("memcpy frame/" + clip);
         if (decode == m_ns.end() || copy == m_ns.end() || copy->second <= 0)
             return;
-        std::printf("%-32s decode %9.2f us   memcpy %7.2f us   ratio %5.2f (target at most 4)\n", clip.c_str(),
-                    decode->second / 1000.0, copy->second / 1000.0, decode->second / copy->second);
+        std::printf("%-32s decode %9.2f us   memcpy %7.2f us   ratio %5.2f (target at most 4)\n",
+                    clip.c_str(), decode->second / 1000.0, copy->second / 1000.0,
+                    decode->second / copy->second);
     }
 
 private:
@@ -161,7 +162,8 @@ int main(int argc, char **argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nDecoding one frame against copying its decoded pixels (%d x %d x 4 bytes):\n", kWidth, kHeight);
+    std::printf("\nDecoding one frame against copying its decoded pixels (%d x %d x 4 bytes):\n", kWidth,
+                kHeight);
     for (const auto &[name, bytes] : clips)
         reporter.printRatio(name);
     benchmark::Shutdown();

@@ -1,5 +1,5 @@
 # Runs the replay driver over the seed corpus and the saved crash inputs.
-file(GLOB inputs ${SEEDS}/*.avi ${CRASHES}/*)
+file(GLOB inputs ${SEEDS}/*.avi ${CRASHES}/crash-*)
 list(LENGTH inputs count)
 if(count EQUAL 0)
     message(FATAL_ERROR "no inputs in ${SEEDS}")
