@@ -156,7 +156,7 @@ int runAt(const std::uint8_t *px, int i, int n)
 // on disk for far fewer codes.
 void encodeSpan(std::vector<std::uint8_t> &out, const std::uint8_t *px, int n)
 {
-    constexpr int shortestRun = 6;
+    constexpr int shortestRun = 12;
     int i = 0;
     while (i < n) {
         const int run = runAt(px, i, n);
