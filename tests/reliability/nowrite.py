@@ -1,0 +1,505 @@
+#!/usr/bin/env python3
+"""A whole session of the real program under strace, on an X server of its own, driven with
+xdotool; fails when the program (or anything it started) created, wrote, renamed or removed a
+file.
+
+    nowrite.py BINARY [--keep DIR]   play the session (DIR keeps the trace and the pictures)
+    nowrite.py --self-test           check the trace filter on sample lines
+
+The session: start, the colour dialog with a colour typed in, added to the custom colours (Qt
+before 6.9 would save those) and confirmed with OK, the About window opened and closed, five
+strikes, the win box closed, " Выход".
+
+What counts as writing a file, judged from successful calls only (strace -z):
+  - an open or creat that asks for writing, creating, truncating or appending, unless the fd it
+    gives is a device under /dev (not /dev/shm or /dev/mqueue, which hold real files);
+  - any call that changes the file tree or a file's metadata: mkdir, rename, unlink, rmdir, link,
+    symlink, mknod, truncate, chmod, chown, utime, xattrs (on any path);
+  - a write, truncate, allocation or metadata change through an fd that names a path (strace -y),
+    unless that path is such a device or an anonymous memory file (memfd).
+Writes to sockets, pipes and eventfds are the X connection, the session bus and Qt's own wake-ups:
+talk, not files. The game runs with HOME, XDG_RUNTIME_DIR and a session bus of its own, as in a
+desktop session, so nothing has a reason to make a fallback folder; those folders and the working
+directory must also be empty afterwards.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+MAIN_TITLE = "Tulvobash II"
+BOX_TITLE = "tulvobash"
+ABOUT_TITLE = "О программе"
+SCREEN = (1024, 768)
+MAROON = (128, 0, 0)
+LIME = (0, 255, 0)
+CHOSEN = (0x30, 0x60, 0xC0)
+# Client coordinates of the design.
+BUTTONS = [(328, 56, 89, 33), (328, 96, 89, 33), (328, 136, 89, 33), (328, 176, 89, 33), (328, 216, 89, 33)]
+COLOUR_BUTTON = (328, 352, 105, 25)
+BACKGROUND_SPOT = (5, 300)  # no control covers it
+GAUGE_EMPTY_SPOT = (20, 332)  # the left end of the bar: black while health is left, lime at 0
+
+WRITE_FLAGS = ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND", "O_TMPFILE")
+OPENS = {"open", "openat", "openat2", "creat"}
+TREE_CHANGES = {
+    "mkdir", "mkdirat", "rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir", "link", "linkat",
+    "symlink", "symlinkat", "mknod", "mknodat", "truncate", "chmod", "fchmodat", "chown", "lchown", "fchownat",
+    "utime", "utimes", "utimensat", "futimesat", "setxattr", "lsetxattr", "removexattr", "lremovexattr",
+}
+FD_CHANGES = {
+    "write", "pwrite64", "writev", "pwritev", "pwritev2", "ftruncate", "fallocate", "fchmod", "fchown",
+    "fsetxattr", "fremovexattr", "copy_file_range", "sendfile", "splice",
+}
+# Every call that takes a path, and those above that act through an fd.
+TRACED = ["%file", *sorted(FD_CHANGES)]
+
+
+class Failure(Exception):
+    pass
+
+
+def log(msg):
+    print(f"[{time.monotonic() - START:5.1f}s] {msg}", flush=True)
+
+
+START = time.monotonic()
+
+# --- the filter -----------------------------------------------------------------------------
+
+LINE = re.compile(r"^(?P<name>\w+)\((?P<args>.*)\)\s+=\s+(?P<ret>-?\d+|0x[0-9a-f]+)(?:<(?P<retpath>.*)>)?")
+FD_PATH = re.compile(r"^\s*-?\d+<(?P<path>[^>]*)>")
+
+
+def harmless_target(path):
+    """A device or an anonymous memory file: writing it writes no file."""
+    if path.startswith("/memfd:"):
+        return True
+    return path.startswith("/dev/") and not path.startswith(("/dev/shm/", "/dev/mqueue/"))
+
+
+def judge(line):
+    """The reason a trace line shows a file being written, or None."""
+    m = LINE.match(line)
+    if not m or m["ret"] == "-1":
+        return None
+    name, args = m["name"], m["args"]
+    if name in OPENS:
+        asks_write = name == "creat" or any(f in args for f in WRITE_FLAGS)
+        if asks_write and not harmless_target(m["retpath"] or ""):
+            return f"opened for writing: {m['retpath'] or args}"
+        return None
+    if name in TREE_CHANGES:
+        return f"{name}: {args}"
+    if name in FD_CHANGES:
+        fd = FD_PATH.match(args)
+        path = fd["path"] if fd else ""
+        if path.startswith("/") and not harmless_target(path):
+            return f"{name} to {path}"
+    return None
+
+
+SELF_TEST = [
+    # (trace line, written?)
+    ('openat(AT_FDCWD</w>, "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6", O_RDONLY|O_CLOEXEC) = 3</usr/lib/x86_64-linux-gnu/libQt6Core.so.6.4.2>', False),
+    ('openat(AT_FDCWD</w>, "/home/u/.config/QtProject.conf", O_WRONLY|O_CREAT|O_TRUNC|O_CLOEXEC, 0666) = 7</home/u/.config/QtProject.conf>', True),
+    ('openat(AT_FDCWD</w>, "log.txt", O_RDWR|O_APPEND) = 4</w/log.txt>', True),
+    ('openat(AT_FDCWD</w>, "/tmp", O_RDWR|O_EXCL|O_TMPFILE, 0600) = 5</tmp/#123 (deleted)>', True),
+    ('openat(AT_FDCWD</w>, "/dev/null", O_RDWR|O_CLOEXEC) = 3</dev/null<char 1:3>>', False),
+    ('openat(AT_FDCWD</w>, "/dev/dri/renderD128", O_RDWR|O_CLOEXEC) = 9</dev/dri/renderD128<char 226:128>>', False),
+    ('openat(AT_FDCWD</w>, "/dev/shm/qt-shm", O_RDWR|O_CREAT|O_EXCL, 0600) = 9</dev/shm/qt-shm>', True),
+    ('creat("/w/out", 0644) = 3</w/out>', True),
+    ('mkdir("/tmp/runtime-root", 0700) = 0', True),
+    ('mkdirat(AT_FDCWD</w>, "cache", 0777) = 0', True),
+    ('rename("/h/a.tmp", "/h/a") = 0', True),
+    ('unlinkat(AT_FDCWD</w>, "x.lock", 0) = 0', True),
+    ('utimensat(AT_FDCWD</w>, "/h/.cache/x", NULL, 0) = 0', True),
+    ('write(3</h/.config/QtProject.conf>, "[Qt]\\ncustomColors=..."..., 40) = 40', True),
+    ('ftruncate(7</h/settings.ini>, 0) = 0', True),
+    ('write(5<socket:[12345]>, "\\1\\0"..., 32) = 32', False),
+    ('writev(4<socket:[99]>, [{iov_base="\\2\\0", iov_len=4}], 1) = 4', False),
+    ('write(8<pipe:[777]>, "\\0", 1) = 1', False),
+    ('write(6<anon_inode:[eventfd]>, "\\1\\0\\0\\0\\0\\0\\0\\0", 8) = 8', False),
+    ('write(2</dev/pts/0<char 136:0>>, "QStandardPaths: ...", 40) = 40', False),
+    ('ftruncate(11</memfd:xshmfence (deleted)>, 4) = 0', False),
+    ('write(1</w/stdout.log>, "hello", 5) = 5', True),
+    ('newfstatat(AT_FDCWD</w>, "/usr/share/fonts", {st_mode=S_IFDIR|0755, ...}, 0) = 0', False),
+    ('access("/etc/fonts/fonts.conf", R_OK) = 0', False),
+    ('readlink("/proc/self/exe", "/b/tulvobash", 4095) = 12', False),
+    ('+++ exited with 0 +++', False),
+]
+
+
+def self_test():
+    wrong = [(line, want) for line, want in SELF_TEST if (judge(line) is not None) != want]
+    for line, want in wrong:
+        print(f"{'missed' if want else 'wrongly flagged'}: {line}", file=sys.stderr)
+    if wrong:
+        return 1
+    print(f"filter: all {len(SELF_TEST)} sample lines judged as expected")
+    return 0
+
+
+def written_files(trace_dir):
+    found, calls = [], 0
+    for name in sorted(os.listdir(trace_dir)):
+        with open(os.path.join(trace_dir, name), errors="replace") as f:
+            for line in f:
+                calls += 1
+                why = judge(line)
+                if why:
+                    found.append(f"{name}: {why}")
+    return found, calls
+
+
+# --- the X server, the bus and the game ----------------------------------------------------
+
+
+def die_with_parent():
+    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG: nothing outlives a driver killed by CTest
+    os.setpgrp()
+
+
+def read_line(fd, what, timeout=15):
+    data, deadline = b"", time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise Failure(f"timed out waiting for {what}")
+        chunk = os.read(fd, 256)
+        if not chunk:
+            raise Failure(f"{what}: it ended before saying")
+        data += chunk
+    os.close(fd)
+    return data.decode().strip()
+
+
+class Display:
+    """Pointer, keys, pictures and windows of one X server."""
+
+    def __init__(self, name):
+        self.name = name
+        self.env = {**os.environ, "DISPLAY": name}
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    def xdotool(self, *args):
+        r = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10, env=self.env)
+        return r.stdout
+
+    def windows(self):
+        """The visible top-level windows with a name: {id: name}."""
+        ids = self.xdotool("search", "--onlyvisible", "--name", ".").split()
+        return {int(w): self.xdotool("getwindowname", w).strip() for w in ids}
+
+    def wait_window(self, title, timeout, alive):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            alive()
+            found = [w for w, name in self.windows().items() if name == title]
+            if found:
+                return found[0]
+            time.sleep(0.1)
+        raise Failure(f'no window "{title}" within {timeout}s; showing: {sorted(self.windows().values())}')
+
+    def wait_gone(self, window, timeout, alive):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            alive()
+            if window not in self.windows():
+                return
+            time.sleep(0.1)
+        raise Failure(f'window "{self.windows().get(window)}" still showing after {timeout}s')
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", str(window))
+        v = dict(line.split("=", 1) for line in out.split())
+        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+
+    def layout(self, layouts):
+        subprocess.run(["setxkbmap", "-display", self.name, "-layout", layouts], check=True, timeout=20)
+        time.sleep(0.3)  # the clients take in the new keyboard
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        self.xdotool("click", "1")
+
+    def keys(self, *keys):
+        for k in keys:
+            self.xdotool("key", k)
+            time.sleep(0.15)
+
+    def picture(self, x, y, w, h, keep=None):
+        """The screen's pixels in a rectangle: rows of (r, g, b)."""
+        ppm = subprocess.run(["import", "-display", self.name, "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+                              "-depth", "8", "ppm:-"], capture_output=True, timeout=20, check=True).stdout
+        if keep:
+            with open(keep, "wb") as f:
+                f.write(ppm)
+        magic, size, depth, data = ppm.split(b"\n", 3)
+        pw, ph = (int(v) for v in size.split())
+        if magic != b"P6" or depth != b"255" or (pw, ph) != (w, h):
+            raise Failure(f"unexpected picture from import: {magic} {size} {depth}")
+        return [[tuple(data[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
+
+    def pixel(self, x, y):
+        return self.picture(x, y, 1, 1)[0][0]
+
+    def close_window(self, window):
+        """What a close box does: WM_DELETE_WINDOW, which the window may answer by hiding."""
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class XEvent(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        dpy = self.x.XOpenDisplay(self.name.encode())
+        if not dpy:
+            raise Failure(f"cannot open display {self.name}")
+        try:
+            ev = XEvent()
+            ev.xclient.type = 33  # ClientMessage
+            ev.xclient.window = window
+            ev.xclient.message_type = self.x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+            ev.xclient.format = 32
+            ev.xclient.data[0] = self.x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+            self.x.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev))
+            self.x.XFlush(dpy)
+        finally:
+            self.x.XCloseDisplay(dpy)
+
+
+def menu_titles(picture):
+    """The menu bar's entries, left to right, as (first, last) columns of their dark text."""
+    dark = [any(sum(row[c]) < 200 for row in picture) for c in range(len(picture[0]))]
+    groups, start, gap = [], None, 0
+    for c, d in enumerate(dark + [False] * 12):
+        if d:
+            if start is None:
+                start = c
+            gap, last = 0, c
+        elif start is not None:
+            gap += 1
+            if gap >= 10:  # wider than any space between letters
+                groups.append((start, last))
+                start = None
+    return groups
+
+
+def play(binary, tmp, keep):
+    home, runtime, work, trace = (os.path.join(tmp, d) for d in ("home", "runtime", "work", "trace"))
+    for d in (home, runtime, work, trace):
+        os.makedirs(d)
+    os.chmod(runtime, 0o700)
+    procs = []
+
+    def spawn(argv, log_name, env, cwd=None, pass_fds=()):
+        out = open(os.path.join(tmp, log_name), "wb")
+        p = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env, cwd=cwd, pass_fds=pass_fds,
+                             preexec_fn=die_with_parent)
+        out.close()
+        procs.append(p)
+        return p
+
+    base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.path.join(tmp, "driver-home"), "LANG": "C.UTF-8"}
+    os.makedirs(base["HOME"])
+    try:
+        r, w = os.pipe()
+        spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp",
+               "-noreset"], "xvfb.log", base, pass_fds=(w,))
+        os.close(w)
+        display = Display(":" + read_line(r, "Xvfb to name its display"))
+        # A Russian desktop's keyboard: the dialog's access letters are Cyrillic.
+        display.layout("us,ru")
+        r, w = os.pipe()
+        spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], "dbus.log",
+              {**base, "DISPLAY": display.name}, pass_fds=(w,))
+        os.close(w)
+        bus = read_line(r, "the session bus to give its address")
+
+        env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime, "LANG": "C.UTF-8",
+               "DISPLAY": display.name, "DBUS_SESSION_BUS_ADDRESS": bus, "QT_QPA_PLATFORM": "xcb"}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        strace = ["strace", "-f", "-ff", "-qq", "-y", "-z", "-s", "96", "-o", os.path.join(trace, "t"),
+                  "-e", "trace=" + ",".join(TRACED), binary]
+        game = spawn(strace, "game.log", env, cwd=work)
+        started = time.monotonic()
+        log(f"{binary} under strace on {display.name}")
+
+        def alive():
+            if game.poll() is not None:
+                with open(os.path.join(tmp, "game.log"), errors="replace") as f:
+                    raise Failure(f"the game ended early with status {game.returncode}:\n{f.read()}")
+
+        main = display.wait_window(MAIN_TITLE, 30, alive)
+        wx, wy, ww, wh = display.geometry(main)
+        time.sleep(0.5)  # its first paint
+        column = [row[0] for row in display.picture(wx + 5, wy, 1, 60)]
+        if MAROON not in column:
+            raise Failure(f"no maroon client area below the menu bar at x={wx + 5}: {column}")
+        top = wy + column.index(MAROON)
+        log(f"main window {ww}x{wh} at {wx},{wy}; the client area starts {top - wy} px down")
+
+        def at(x, y):
+            return wx + x, top + y
+
+        def centre(rect):
+            x, y, w, h = rect
+            return at(x + w // 2, y + h // 2)
+
+        titles = menu_titles(display.picture(wx, wy, ww, top - wy))
+        if len(titles) != 4:
+            raise Failure(f"expected 4 entries on the menu bar, found columns {titles}")
+
+        def menu(entry, downs):
+            first, last = titles[entry]
+            display.click(wx + (first + last) // 2, wy + (top - wy) // 2)
+            time.sleep(0.4)
+            display.keys(*["Down"] * downs, "Return")
+
+        # The colour dialog: a colour typed in, added to the custom colours, then OK.
+        display.click(*centre(COLOUR_BUTTON))
+        deadline = time.monotonic() + 10
+        dialog = None
+        while dialog is None and time.monotonic() < deadline:
+            alive()
+            new = set(display.windows()) - {main}
+            dialog = next(iter(new), None)
+            time.sleep(0.1)
+        if dialog is None:
+            raise Failure(f"the colour dialog did not open; showing {display.windows()}")
+        time.sleep(0.5)
+        dx, dy, dw, dh = display.geometry(dialog)
+        display.keys("alt+h", "ctrl+a")
+        display.xdotool("type", "--delay", "30", "#%02x%02x%02x" % CHOSEN)
+        display.keys("Tab")
+
+        def chosen_pixels(name):
+            pic = display.picture(dx, dy, dw, dh, keep and os.path.join(keep, name))
+            return sum(p == CHOSEN for row in pic for p in row)
+
+        shown = chosen_pixels("colour-typed.ppm")
+        # "&Добавить к пользовательским цветам": its access letter is typed on the Russian layout
+        # itself, so xdotool finds the key without remapping one behind the game's back.
+        display.layout("ru")
+        display.keys("alt+Cyrillic_de")
+        time.sleep(0.3)
+        display.layout("us,ru")
+        added = chosen_pixels("colour-added.ppm")
+        if shown == 0 or added <= shown:
+            raise Failure(f"the custom colour did not appear in the dialog ({shown} then {added} pixels of it)")
+        display.keys("alt+h", "Return")
+        display.wait_gone(dialog, 5, alive)
+        if display.pixel(*at(*BACKGROUND_SPOT)) != CHOSEN:
+            raise Failure(f"the window is {display.pixel(*at(*BACKGROUND_SPOT))} after OK, not {CHOSEN}")
+        log("colour confirmed, with a custom colour added")
+
+        # About, opened from " Помощь" and closed with its close box.
+        menu(3, 1)
+        about = display.wait_window(ABOUT_TITLE, 5, alive)
+        display.close_window(about)
+        display.wait_gone(about, 5, alive)
+        log("About opened and closed")
+
+        # Five strikes bring the health to 0; the next tick wins.
+        for rect in BUTTONS:
+            display.click(*centre(rect))
+            time.sleep(0.15)
+        last_strike = time.monotonic()
+        if display.pixel(*at(*GAUGE_EMPTY_SPOT)) != LIME:
+            raise Failure("the gauge is not empty after five strikes")
+        box = display.wait_window(BOX_TITLE, 5, alive)
+        if time.monotonic() - started > 19 or time.monotonic() - last_strike > 2.5:
+            raise Failure("the box came too late to be the win (the session was too slow)")
+        display.keys("Return")
+        display.wait_gone(box, 5, alive)
+        log("won, box closed")
+
+        menu(0, 2)  # " Новая", " Выход"
+        try:
+            status = game.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            raise Failure('the game did not end after " Выход"')
+        if status != 0:
+            raise Failure(f"the game (under strace) ended with status {status}")
+        log("ended with status 0")
+    finally:
+        for p in reversed(procs):
+            # strace's own children first: a tracee outlives a killed tracer.
+            try:
+                with open(f"/proc/{p.pid}/task/{p.pid}/children") as f:
+                    for child in f.read().split():
+                        os.kill(int(child), signal.SIGKILL)
+            except (OSError, ValueError):
+                pass
+            if p.poll() is None:
+                p.kill()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    pass
+
+    found, calls = written_files(trace)
+    left = {d: sorted(os.listdir(p)) for d, p in (("working directory", work), ("HOME", home),
+                                                   ("XDG_RUNTIME_DIR", runtime)) if os.listdir(p)}
+    log(f"{calls} traced calls in {len(os.listdir(trace))} processes and threads")
+    if found or left:
+        raise Failure("the game wrote files:\n  " + "\n  ".join(found + [f"{d} holds {v}" for d, v in left.items()]))
+    log("no file created, written, renamed or removed")
+
+
+def stopped(signum, _frame):
+    raise Failure(f"stopped by signal {signum}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("binary", nargs="?")
+    parser.add_argument("--self-test", action="store_true")
+    parser.add_argument("--keep", help="a folder for the trace, the logs and the pictures")
+    args = parser.parse_args()
+    if args.self_test:
+        return self_test()
+    if not args.binary:
+        parser.error("the binary is needed")
+    binary = os.path.abspath(args.binary)
+    tmp = tempfile.mkdtemp(prefix="tulvobash-nowrite-")
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+    signal.signal(signal.SIGTERM, stopped)
+    try:
+        play(binary, tmp, args.keep)
+    except Failure as e:
+        if args.keep:
+            shutil.copytree(tmp, os.path.join(args.keep, "run"), dirs_exist_ok=True)
+        print(f"FAIL: {e}\n(trace and logs in {tmp})", file=sys.stderr)
+        return 1
+    if args.keep:
+        shutil.copytree(tmp, os.path.join(args.keep, "run"), dirs_exist_ok=True)
+    shutil.rmtree(tmp, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,180 @@
+#include "ui/Shell.h"
+#include "ui/StrikeClips.h"
+#include "ui/TAnimate.h"
+#include "ui/TGauge.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTranslator>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One whole game, scripted, with the real boxes and dialogs, for tools that watch a process
+// (memcheck, the sanitizers): the windows are built as the program builds them, the colour dialog
+// confirms a colour, the About window opens and closes, all five clips play through, the game is
+// won and its box closed, and " Выход" ends it. Exits 0 when every step happened, 1 otherwise.
+//   session CLIPDIR    (the folder with the five clips)
+
+namespace {
+
+// Steps run one after another; each waits, polling, until its condition holds.
+class Script final : public QObject {
+public:
+    struct Step {
+        const char *name;
+        std::function<bool()> ready; // may be empty: run at once
+        std::function<void()> act;
+    };
+
+    explicit Script(std::vector<Step> steps) : m_steps(std::move(steps))
+    {
+        // Generous: memcheck slows everything down many times over.
+        m_watchdog.setSingleShot(true);
+        m_watchdog.setInterval(240000);
+        connect(&m_watchdog, &QTimer::timeout, this, [this] {
+            std::fprintf(stderr, "session: stuck at step \"%s\"\n", m_steps[m_next].name);
+            QApplication::exit(1);
+        });
+    }
+
+    void start()
+    {
+        m_watchdog.start();
+        poll();
+    }
+
+    bool finished() const { return m_next == m_steps.size(); }
+
+private:
+    // A fresh single-shot timer each time: a timer's own events are not delivered again while
+    // its handler runs, and the next poll must come through the modal loop an act may open.
+    void poll() { QTimer::singleShot(20, this, &Script::advance); }
+
+    void advance()
+    {
+        if (finished())
+            return;
+        poll();
+        const Step step = m_steps[m_next];
+        if (step.ready && !step.ready())
+            return;
+        std::fprintf(stderr, "session: %s\n", step.name);
+        ++m_next;
+        // An act may open a modal loop: polling goes on inside it, and the steps that deal with
+        // the box or dialog run from there.
+        if (step.act)
+            step.act();
+    }
+
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    QTimer m_watchdog;
+};
+
+template <typename T>
+T *modal()
+{
+    return qobject_cast<T *>(QApplication::activeModalWidget());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: session CLIPDIR\n");
+        return 2;
+    }
+    const QDir clips(QString::fromLocal8Bit(argv[1]));
+    // As main() does it.
+    QApplication::setApplicationName(QStringLiteral("tulvobash"));
+    preventSettingsWrites();
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    auto form1 = std::make_unique<TForm1>();
+    Form1 = form1.get();
+    auto form2 = std::make_unique<TForm2>();
+    Form2 = form2.get();
+    const std::array<TAnimate *, 5> players{form1->Animate1, form1->Animate2, form1->Animate3,
+                                            form1->Animate4, form1->Animate5};
+    const std::array<QPushButton *, 5> buttons{form1->Button1, form1->Button2, form1->Button3, form1->Button4,
+                                               form1->Button5};
+    for (std::size_t k = 0; k < players.size(); ++k)
+        players[k]->setFileName(clips.filePath(QString::fromLatin1(ClipTable[k].fileName)));
+    // The countdown waits until the strikes are in, however slowly the process runs.
+    form1->Timer1->stop();
+
+    bool colourSeen = false;
+    bool aboutSeen = false;
+    bool won = false;
+    int plays = 0;
+    for (TAnimate *player : players)
+        QObject::connect(player, &TAnimate::OnStop, &app, [&plays] { ++plays; });
+    const QColor chosen(40, 90, 200);
+
+    std::vector<Script::Step> steps;
+    steps.push_back(
+        {"the first clip shows", [&] { return players[0]->isOpen() && players[0]->isVisible(); }, {}});
+    steps.push_back({"colour dialog: a custom colour, then OK", {}, [&] { form1->Button6->click(); }});
+    steps.push_back({"colour dialog is open", [&] { return modal<QColorDialog>() != nullptr; },
+                     [&] {
+                         QColorDialog *dialog = modal<QColorDialog>();
+                         dialog->setCurrentColor(chosen);
+                         QColorDialog::setCustomColor(0, chosen);
+                         colourSeen = true;
+                         dialog->accept();
+                     }});
+    steps.push_back(
+        {"About", [&] { return form1->rememberedColor() == chosen; }, [&] { form1->N8->trigger(); }});
+    steps.push_back({"About is open", [&] { return form2->isVisible(); },
+                     [&] {
+                         aboutSeen = true;
+                         form2->close();
+                     }});
+    for (std::size_t k = 0; k < buttons.size(); ++k) {
+        steps.push_back({"strike", [&, k] { return !form2->isVisible() && plays == int(k); },
+                         [&, k] { buttons[k]->click(); }});
+    }
+    steps.push_back({"all five clips played; the countdown runs", [&] { return plays == 5; },
+                     [&] { form1->Timer1->start(); }});
+    steps.push_back({"the win box", [&] { return modal<QMessageBox>() != nullptr; },
+                     [&] {
+                         QMessageBox *box = modal<QMessageBox>();
+                         won = box->text() == QStringLiteral("Вы победили!!!");
+                         box->buttons().first()->click();
+                     }});
+    steps.push_back({"exit", [&] { return !modal<QWidget>(); }, [&] { form1->N3->trigger(); }});
+    Script script(std::move(steps));
+    script.start();
+
+    form1->show();
+    const int status = QApplication::exec();
+
+    Form2 = nullptr;
+    Form1 = nullptr;
+    form2.reset();
+    form1.reset();
+    const bool complete = script.finished() && colourSeen && aboutSeen && won && plays == 5;
+    if (!complete)
+        std::fprintf(stderr, "session: incomplete (colour %d, About %d, plays %d, won %d)\n", colourSeen,
+                     aboutSeen, plays, won);
+    return status == 0 && complete ? 0 : 1;
+}

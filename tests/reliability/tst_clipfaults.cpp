@@ -1,0 +1,414 @@
+#include "game/Rules.h"
+#include "tests/ui/ClipFixture.h"
+#include "ui/TAnimate.h"
+#include "ui/TGauge.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <random>
+
+// Every clip file of the assembled game missing, empty, cut short or damaged: the strike brings
+// the error box and takes no health, or (where the reader can still use what is left) plays and
+// stops cleanly; either way the game goes on.
+
+namespace {
+
+// Where the file comes from: damaged bytes, or something that is not a clip file at all.
+enum class Source { Bytes, Missing, Directory, Fifo, Oversize, ChangedAfterOpen, ChangedWhilePlaying };
+// What the strike must do.
+enum class Outcome { Error, Plays, Either };
+
+constexpr int fixtureFrames = 6;
+
+std::uint32_t u32(const QByteArray &b, qsizetype at)
+{
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+void put32(QByteArray &b, qsizetype at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+void put16(QByteArray &b, qsizetype at, std::uint16_t v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+
+// The position of a chunk's code (the first one, the headers come before any frame data).
+qsizetype chunk(const QByteArray &b, const char *code)
+{
+    const qsizetype at = b.indexOf(code);
+    if (at < 0)
+        qFatal("the fixture has no '%s'", code);
+    return at;
+}
+
+// The positions of the frame chunks' codes, walking movi chunk by chunk.
+QList<qsizetype> frameChunks(const QByteArray &b)
+{
+    const qsizetype movi = chunk(b, "movi"); // the list type; its size is 4 bytes before
+    const qsizetype end = movi + qsizetype(u32(b, movi - 4));
+    QList<qsizetype> frames;
+    for (qsizetype at = movi + 4; at + 8 <= end;) {
+        const std::uint32_t size = u32(b, at + 4);
+        if (b.mid(at, 4) == "00dc" || b.mid(at, 4) == "00db")
+            frames << at;
+        at += 8 + qsizetype(size) + qsizetype(size & 1);
+    }
+    if (frames.size() != fixtureFrames)
+        qFatal("the fixture has %d frames", int(frames.size()));
+    return frames;
+}
+
+struct Damage {
+    QString name;
+    Source source = Source::Bytes;
+    std::function<QByteArray(QByteArray)> make;
+    Outcome outcome = Outcome::Error;
+};
+
+QByteArray flipped(QByteArray b, std::uint32_t seed, int flips, qsizetype within)
+{
+    std::mt19937 rng(seed);
+    for (int i = 0; i < flips; ++i)
+        b[qsizetype(rng() % std::uint32_t(std::min(within, b.size())))] ^= char(1 + rng() % 255);
+    return b;
+}
+
+std::vector<Damage> damages()
+{
+    using B = QByteArray;
+    std::vector<Damage> d;
+    const auto add = [&d](const QString &name, std::function<B(B)> make, Outcome outcome) {
+        d.push_back({name, Source::Bytes, std::move(make), outcome});
+    };
+    const auto strf = [](const B &b) { return chunk(b, "strf") + 8; }; // BITMAPINFOHEADER
+    const auto strh = [](const B &b) { return chunk(b, "strh") + 8; };
+
+    d.push_back({QStringLiteral("missing"), Source::Missing, {}, Outcome::Error});
+    d.push_back({QStringLiteral("a folder"), Source::Directory, {}, Outcome::Error});
+    d.push_back({QStringLiteral("a pipe"), Source::Fifo, {}, Outcome::Error}); // reading it would block
+    d.push_back({QStringLiteral("65 MB of nothing"), Source::Oversize, {}, Outcome::Error});
+    add(
+        QStringLiteral("empty"), [](B) { return B(); }, Outcome::Error);
+
+    // Cut short: inside the headers nothing is left to play; after some frames those frames play.
+    for (int n : {4, 11, 12, 40, 100})
+        add(
+            QStringLiteral("first %1 bytes").arg(n), [n](B b) { return b.left(n); }, Outcome::Error);
+    add(
+        QStringLiteral("cut before movi"), [](B b) { return b.left(chunk(b, "movi") - 8); }, Outcome::Error);
+    add(
+        QStringLiteral("cut after the movi header"), [](B b) { return b.left(chunk(b, "movi") + 4); },
+        Outcome::Error);
+    add(
+        QStringLiteral("cut inside frame 1"), [](B b) { return b.left(frameChunks(b)[0] + 12); },
+        Outcome::Error);
+    add(
+        QStringLiteral("cut inside frame 3"), [](B b) { return b.left(frameChunks(b)[2] + 12); },
+        Outcome::Plays);
+    add(
+        QStringLiteral("cut before the index"), [](B b) { return b.left(chunk(b, "idx1")); }, Outcome::Plays);
+    add(
+        QStringLiteral("last byte missing"), [](B b) { return b.left(b.size() - 1); }, Outcome::Plays);
+
+    // Damaged headers.
+    add(
+        QStringLiteral("not RIFF"), [](B b) { return b.replace(0, 4, "RIFX"); }, Outcome::Error);
+    add(
+        QStringLiteral("not an AVI form"), [](B b) { return b.replace(8, 4, "WAVE"); }, Outcome::Error);
+    add(
+        QStringLiteral("no main header"), [](B b) { return b.replace(chunk(b, "avih"), 4, "junk"); },
+        Outcome::Error);
+    add(
+        QStringLiteral("an audio stream"), [strh](B b) { return b.replace(strh(b), 4, "auds"); },
+        Outcome::Error);
+    add(
+        QStringLiteral("a text stream"), [strh](B b) { return b.replace(strh(b), 4, "txts"); },
+        Outcome::Error);
+    add(
+        QStringLiteral("no stream format"), [](B b) { return b.replace(chunk(b, "strf"), 4, "strg"); },
+        Outcome::Error);
+    add(
+        QStringLiteral("width 0"), [strf](B b) { return put32(b, strf(b) + 4, 0), b; }, Outcome::Error);
+    add(
+        QStringLiteral("width 100000"), [strf](B b) { return put32(b, strf(b) + 4, 100000), b; },
+        Outcome::Error);
+    add(
+        QStringLiteral("height 0"), [strf](B b) { return put32(b, strf(b) + 8, 0), b; }, Outcome::Error);
+    add(
+        QStringLiteral("RLE8 with 7 bits"), [strf](B b) { return put16(b, strf(b) + 14, 7), b; },
+        Outcome::Error);
+    add(
+        QStringLiteral("unknown compression"), [strf](B b) { return b.replace(strf(b) + 16, 4, "XVID"); },
+        Outcome::Error);
+    add(
+        QStringLiteral("1000 palette colours"), [strf](B b) { return put32(b, strf(b) + 32, 1000), b; },
+        Outcome::Error);
+    add(
+        QStringLiteral("format larger than its list"),
+        [](B b) { return put32(b, chunk(b, "strf") + 4, 0x10000), b; }, Outcome::Error);
+    add(
+        QStringLiteral("no frame rate"),
+        [strh](B b) {
+            put32(b, strh(b) + 20, 0);
+            put32(b, strh(b) + 24, 0);
+            put32(b, chunk(b, "avih") + 8, 0);
+            return b;
+        },
+        Outcome::Error);
+    add(
+        QStringLiteral("no movi list"), [](B b) { return b.replace(chunk(b, "movi"), 4, "movj"); },
+        Outcome::Error);
+    add(
+        QStringLiteral("frames under another name"),
+        [](B b) {
+            for (qsizetype at : frameChunks(b))
+                b.replace(at, 4, "01wb");
+            return b;
+        },
+        Outcome::Error);
+    add(
+        QStringLiteral("frame 3 paints outside the frame"),
+        [](B b) {
+            const qsizetype at = frameChunks(b)[2];
+            for (qsizetype i = at + 8; i + 1 < at + 8 + qsizetype(u32(b, at + 4)); i += 2)
+                b[i] = char(0xFF), b[i + 1] = char(1); // runs of 255 pixels in 32-pixel rows
+            return b;
+        },
+        Outcome::Error);
+    add(
+        QStringLiteral("4 kB of noise"),
+        [](B b) {
+            std::mt19937 rng(11);
+            for (char &c : b)
+                c = char(rng());
+            return b.left(4096);
+        },
+        Outcome::Error);
+
+    // Damage the reader may live with: what is left plays.
+    add(
+        QStringLiteral("RIFF size past the end"), [](B b) { return put32(b, 4, 0x7FFFFFF0), b; },
+        Outcome::Plays);
+    add(
+        QStringLiteral("frame 2 size past the end"),
+        [](B b) { return put32(b, frameChunks(b)[1] + 4, 0x7FFFFFF0), b; }, Outcome::Plays);
+    add(
+        QStringLiteral("index offsets wrong"),
+        [](B b) {
+            const qsizetype idx = chunk(b, "idx1") + 8;
+            for (qsizetype e = idx; e + 16 <= b.size(); e += 16)
+                put32(b, e + 8, u32(b, e + 8) + 3);
+            return b;
+        },
+        Outcome::Plays);
+
+    // Random damage: whatever the reader makes of it must be harmless.
+    for (std::uint32_t seed = 1; seed <= 6; ++seed)
+        add(
+            QStringLiteral("header bytes flipped, seed %1").arg(seed),
+            [seed](B b) { return flipped(std::move(b), seed, 3, 300); }, Outcome::Either);
+    for (std::uint32_t seed = 1; seed <= 4; ++seed)
+        add(
+            QStringLiteral("bytes flipped anywhere, seed %1").arg(seed),
+            [seed](B b) { return flipped(std::move(b), 100 + seed, 24, b.size()); }, Outcome::Either);
+
+    // The file is damaged once the player holds the clip: the play goes on from what was read.
+    d.push_back({QStringLiteral("file emptied after opening"), Source::ChangedAfterOpen,
+                 [](B) { return B(); }, Outcome::Plays});
+    d.push_back({QStringLiteral("file overwritten with noise after opening"), Source::ChangedAfterOpen,
+                 [](B b) { return b.fill('\x5A'); }, Outcome::Plays});
+    d.push_back({QStringLiteral("file removed after opening"), Source::ChangedAfterOpen, {}, Outcome::Plays});
+    d.push_back({QStringLiteral("file emptied while playing"), Source::ChangedWhilePlaying,
+                 [](B) { return B(); }, Outcome::Plays});
+    d.push_back(
+        {QStringLiteral("file removed while playing"), Source::ChangedWhilePlaying, {}, Outcome::Plays});
+    return d;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Puts the damaged (or sound) content at `path`; false when the fixture cannot be made.
+bool changeFile(const QString &path, const Damage &damage, const QByteArray &good)
+{
+    if (!damage.make)
+        return !QFile::exists(path) || QFile::remove(path);
+    return writeFile(path, damage.make(good));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Source)
+Q_DECLARE_METATYPE(Outcome)
+
+class TestClipFaults final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void damagedClip_data();
+    void damagedClip();
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_good;
+    QByteArray m_goodBytes;
+};
+
+void TestClipFaults::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QApplication::setApplicationName(QStringLiteral("tulvobash"));
+    for (int k = 1; k <= 5; ++k) {
+        const QString path = fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("good%1.avi").arg(k),
+                                                     fixtureFrames, QSize(32, 32), fixture::periodMs(5));
+        QVERIFY(!path.isEmpty());
+        m_good << path;
+    }
+    QFile f(m_good[0]);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    m_goodBytes = f.readAll();
+}
+
+void TestClipFaults::damagedClip_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("weapon");
+    const std::vector<Damage> all = damages();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (int weapon = 1; weapon <= 5; ++weapon)
+            QTest::addRow("%s, %s", qPrintable(all[i].name), ClipTable[std::size_t(weapon - 1)].fileName)
+                << int(i) << weapon;
+}
+
+void TestClipFaults::damagedClip()
+{
+    QFETCH(int, index);
+    QFETCH(int, weapon);
+    const Damage damage = damages()[std::size_t(index)];
+    const int damageOf = tulvo::WeaponTable[std::size_t(weapon - 1)].damage;
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QString::fromLatin1(ClipTable[std::size_t(weapon - 1)].fileName));
+    switch (damage.source) {
+    case Source::Bytes:
+        QVERIFY(writeFile(path, damage.make(m_goodBytes)));
+        break;
+    case Source::Missing:
+        break;
+    case Source::Directory:
+        QVERIFY(QDir().mkdir(path));
+        break;
+    case Source::Fifo:
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        break;
+    case Source::Oversize: {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(m_goodBytes) == m_goodBytes.size());
+        QVERIFY(f.resize(65 << 20)); // sparse: costs no disk
+        break;
+    }
+    case Source::ChangedAfterOpen:
+    case Source::ChangedWhilePlaying:
+        QVERIFY(writeFile(path, m_goodBytes));
+        break;
+    }
+
+    QStringList errors, messages;
+    TForm2 about;
+    TForm1 form;
+    form.Timer1->stop();
+    form.setAboutWindow(&about);
+    TPrompts prompts;
+    prompts.ShowError = [&errors](const QString &text) { errors << text; };
+    prompts.ShowMessage = [&messages](const QString &text) { messages << text; };
+    form.setPrompts(prompts);
+    const std::array<TAnimate *, 5> players{form.Animate1, form.Animate2, form.Animate3, form.Animate4,
+                                            form.Animate5};
+    const std::array<QPushButton *, 5> buttons{form.Button1, form.Button2, form.Button3, form.Button4,
+                                               form.Button5};
+    for (int k = 1; k <= 5; ++k)
+        players[std::size_t(k - 1)]->setFileName(k == weapon ? path : m_good[k - 1]);
+    TAnimate *player = players[std::size_t(weapon - 1)];
+    QPushButton *button = buttons[std::size_t(weapon - 1)];
+
+    // Shown (Animate1 opens its clip with the window): blank at worst, and no word about it.
+    form.show();
+    QCoreApplication::processEvents();
+    QVERIFY(errors.isEmpty());
+
+    const auto strikeAndCheck = [&](int healthBefore) {
+        QSignalSpy stops(player, &TAnimate::OnStop);
+        QTest::mouseClick(button, Qt::LeftButton);
+        for (int k = 1; k <= 5; ++k)
+            QCOMPARE(players[std::size_t(k - 1)]->isVisible(), k == weapon);
+        const bool failed = !errors.isEmpty();
+        if (damage.outcome != Outcome::Either)
+            QCOMPARE(failed, damage.outcome == Outcome::Error);
+        if (failed) {
+            QCOMPARE(errors, QStringList{QStringLiteral("Cannot open AVI")});
+            errors.clear();
+            QCOMPARE(form.game().Health(), healthBefore);
+            QVERIFY(!player->isOpen() && !player->Active());
+            QVERIFY(fixture::allWhite(player->grab().toImage()));
+        } else {
+            QCOMPARE(form.game().Health(), std::max(0, healthBefore - damageOf));
+            QVERIFY(player->Active());
+            if (damage.source == Source::ChangedWhilePlaying)
+                QVERIFY(changeFile(path, damage, m_goodBytes));
+            // A play ends: the player idles on its first frame.
+            QVERIFY(stops.wait(5000));
+            QVERIFY(!player->Active());
+            QCOMPARE(player->CurrentFrame(), 1);
+        }
+        QCOMPARE(form.Gauge1->Progress(), form.game().Health());
+    };
+
+    strikeAndCheck(100);
+    if (QTest::currentTestFailed())
+        return;
+    if (damage.source == Source::ChangedAfterOpen)
+        QVERIFY(changeFile(path, damage, m_goodBytes));
+    const int afterFirst = form.game().Health();
+
+    // The game goes on: a tick counts, another weapon strikes, the same one behaves the same.
+    form.Timer1Timer(form.Timer1);
+    QCOMPARE(form.Label1->text(), QStringLiteral("19"));
+    const int other = weapon % 5 + 1;
+    QTest::mouseClick(buttons[std::size_t(other - 1)], Qt::LeftButton);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(form.game().Health(),
+             std::max(0, afterFirst - tulvo::WeaponTable[std::size_t(other - 1)].damage));
+    QVERIFY(players[std::size_t(other - 1)]->Active());
+    strikeAndCheck(form.game().Health());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(messages.isEmpty());
+}
+
+QTEST_MAIN(TestClipFaults)
+#include "tst_clipfaults.moc"
