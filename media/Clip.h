@@ -37,7 +37,9 @@ struct OpenResult {
 
 class Clip final {
 public:
-    // Reads and checks the whole file; frames are decoded on demand.
+    // Reads and checks the whole file, every frame's data included, so that an opened clip's
+    // frames all decode; frames are decoded on demand. Damaged frame data fails the open
+    // (nothing is clipped or guessed). A file cut short keeps the whole frames before the cut.
     static OpenResult open(const std::filesystem::path &path);
     // The same over bytes already in memory (tests, fuzzing).
     static OpenResult parse(std::span<const std::uint8_t> bytes);
