@@ -1,0 +1,168 @@
+#include "bench/app/Probe.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <memory>
+
+// The yardstick: a bare Qt main window with one label, nothing else, measured the same ways as
+// the game (see bench_game.cpp). Where the game does something the bare window cannot, the
+// baseline does the nearest plain thing:
+//   ticks clip   a 70 ms timer rewrites the label (the clips' frame rate)
+//   strike       a click on the label rewrites it (the gauge's new value)
+//   memory       the window shown and painted (there are no clips)
+
+namespace {
+
+constexpr int tickCount = 20;
+constexpr int strikeCount = 200;
+
+// Rewrites the label on every click, as a weapon rewrites the gauge.
+class Clicks final : public QObject {
+public:
+    explicit Clicks(QLabel *label) : m_label(label) { label->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_label->setText(QString::number(++count));
+        return false;
+    }
+
+private:
+    QLabel *m_label;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const std::int64_t entered = probe::nowNs();
+    QApplication app(argc, argv);
+    const std::int64_t appReady = probe::nowNs();
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+
+    QMainWindow window;
+    auto *label = new QLabel(QStringLiteral("20"), &window);
+    window.setCentralWidget(label);
+    window.resize(446, 427);
+    const std::int64_t built = probe::nowNs();
+
+    std::function<void()> afterFirstFrame;
+    bool painted = false;
+    probe::PaintWatch firstPaint(
+        label, [] { return true; },
+        [&](std::int64_t ns) {
+            if (painted)
+                return;
+            painted = true;
+            QTimer::singleShot(0, &app, [&firstPaint] { firstPaint.detach(); });
+            if (mode == QLatin1String("startup")) {
+                const std::int64_t t0 = probe::option(args, QStringLiteral("--t0")).toLongLong();
+                probe::figure("startup_ms", double(ns - t0) / 1e6);
+                probe::figure("main_entered_ms", double(entered - t0) / 1e6);
+                probe::figure("app_ready_ms", double(appReady - t0) / 1e6);
+                probe::figure("texts_ready_ms", double(appReady - t0) / 1e6); // it loads none
+                probe::figure("built_ms", double(built - t0) / 1e6);
+                QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
+            } else if (afterFirstFrame) {
+                QTimer::singleShot(0, &app, afterFirstFrame);
+            }
+        });
+
+    QTimer second;
+    second.setTimerType(Qt::PreciseTimer);
+    second.setInterval(1000);
+    probe::TickClock clock(&second);
+    QTimer frames;
+    frames.setTimerType(Qt::PreciseTimer);
+    frames.setInterval(70);
+    Clicks clicks(label);
+    std::vector<double> latencies;
+    std::unique_ptr<probe::PaintWatch> labelWatch;
+    QString expected;
+    std::int64_t clickedAt = 0;
+
+    if (mode == QLatin1String("memory")) {
+        afterFirstFrame = [&] {
+            QTimer::singleShot(1000, &app, [] {
+                probe::figure("peak_rss_kb", probe::peakRssKb());
+                QApplication::exit(0);
+            });
+        };
+    } else if (mode == QLatin1String("ticks")) {
+        const QString kind = args.value(2);
+        QObject::connect(&second, &QTimer::timeout, label,
+                         [&] { label->setText(QString::number(tickCount - int(clock.ticks.size()))); });
+        QObject::connect(&frames, &QTimer::timeout, label,
+                         [&] { label->setText(label->text() + QLatin1Char('.')); });
+        clock.onTick = [&] {
+            if (int(clock.ticks.size()) == 2 && kind == QLatin1String("box"))
+                QTimer::singleShot(0, &app, [] {
+                    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("baseline"), QStringLiteral("…"));
+                    box.exec();
+                });
+            if (int(clock.ticks.size()) == tickCount)
+                QTimer::singleShot(0, &app, [&] {
+                    probe::tickFigures(clock.ticks, tickCount);
+                    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                        box->done(0);
+                    QApplication::exit(0);
+                });
+        };
+        // Running from the start, as the game's Timer1 is.
+        second.start();
+        if (kind == QLatin1String("clip"))
+            afterFirstFrame = [&] { frames.start(); };
+    } else if (mode == QLatin1String("idle")) {
+        afterFirstFrame = [&] {
+            QTimer::singleShot(1000, &app, [&] {
+                const double cpu0 = probe::cpuMs();
+                const std::int64_t t0 = probe::nowNs();
+                QTimer::singleShot(10000, &app, [&, cpu0, t0] {
+                    const double cpu = probe::cpuMs() - cpu0;
+                    probe::figure("idle_cpu_ms", cpu);
+                    probe::figure("idle_core_pct", 100 * cpu / probe::msSince(t0));
+                    QApplication::exit(0);
+                });
+            });
+        };
+    } else if (mode == QLatin1String("strike")) {
+        // Made once the first paint has been seen: two watches on one window would hide its
+        // repaints from each other.
+        afterFirstFrame = [&] {
+            labelWatch = std::make_unique<probe::PaintWatch>(
+                label, [&] { return label->text() == expected; },
+                [&](std::int64_t ns) {
+                    latencies.push_back(double(ns - clickedAt) / 1e6);
+                    if (int(latencies.size()) == strikeCount) {
+                        probe::latencyFigures(latencies);
+                        QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
+                        return;
+                    }
+                    QTimer::singleShot(int(latencies.size() % 4) * 15, &app, [&] {
+                        expected = QString::number(clicks.count + 1);
+                        labelWatch->arm();
+                        clickedAt = probe::nowNs();
+                        probe::click(label);
+                    });
+                });
+            expected = QString::number(clicks.count + 1);
+            labelWatch->arm();
+            clickedAt = probe::nowNs();
+            probe::click(label);
+        };
+    } else if (mode != QLatin1String("startup")) {
+        std::fprintf(stderr, "usage: bench_baseline startup|memory|ticks plain|clip|box|idle|strike\n");
+        return 2;
+    }
+
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,255 @@
+#include "bench/app/Probe.h"
+
+#include "ui/Shell.h"
+#include "ui/TAnimate.h"
+#include "ui/TGauge.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+// The game built as its main() builds it, measured in one way per run:
+//   bench_game startup --t0 NS   start-up to Animate1's first frame on screen (NS: the
+//                                launcher's CLOCK_MONOTONIC reading just before it started us)
+//   bench_game memory            peak resident memory of a session that plays all five clips
+//   bench_game ticks MODE        lateness of 20 ticks of Timer1; MODE plain, clip (clips play
+//                                throughout) or box (a message box is open from the second on)
+//   bench_game endbox            ticks of Timer1 delivered while the game's own end box is open
+//   bench_game idle              CPU time over 10 s with the window open and nothing played
+//   bench_game strike            latency from a weapon's click to the gauge painted anew
+
+namespace {
+
+constexpr int tickCount = 20;
+constexpr int strikeCount = 200;
+
+struct Game {
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm2> about;
+    std::array<QPushButton *, 5> buttons{};
+    std::array<TAnimate *, 5> players{};
+};
+
+Game buildGame()
+{
+    Game g;
+    g.form = std::make_unique<TForm1>();
+    Form1 = g.form.get();
+    g.about = std::make_unique<TForm2>();
+    Form2 = g.about.get();
+    g.buttons = {g.form->Button1, g.form->Button2, g.form->Button3, g.form->Button4, g.form->Button5};
+    g.players = {g.form->Animate1, g.form->Animate2, g.form->Animate3, g.form->Animate4, g.form->Animate5};
+    return g;
+}
+
+QMessageBox *openBox()
+{
+    return qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+}
+
+void closeBoxes()
+{
+    while (QMessageBox *box = openBox())
+        box->done(0);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const std::int64_t entered = probe::nowNs();
+    QApplication app(argc, argv);
+    const std::int64_t appReady = probe::nowNs();
+    QApplication::setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
+    preventSettingsWrites();
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+    const std::int64_t textsReady = probe::nowNs();
+    Game g = buildGame();
+    TForm1 *form = g.form.get();
+    std::int64_t built = probe::nowNs();
+
+    // Whatever the mode, nothing starts before the window shows Animate1's first frame.
+    std::function<void()> afterFirstFrame;
+    bool firstFrameSeen = false;
+    probe::PaintWatch firstFrame(
+        form->Animate1, [form] { return form->Animate1->CurrentFrame() == 1; },
+        [&](std::int64_t ns) {
+            if (firstFrameSeen)
+                return;
+            firstFrameSeen = true;
+            QTimer::singleShot(0, &app, [&firstFrame] { firstFrame.detach(); });
+            if (mode == QLatin1String("startup")) {
+                const std::int64_t t0 = probe::option(args, QStringLiteral("--t0")).toLongLong();
+                probe::figure("startup_ms", double(ns - t0) / 1e6);
+                // Where the time went: to main(), the application object, Qt's Russian texts,
+                // building both windows, showing and painting.
+                probe::figure("main_entered_ms", double(entered - t0) / 1e6);
+                probe::figure("app_ready_ms", double(appReady - t0) / 1e6);
+                probe::figure("texts_ready_ms", double(textsReady - t0) / 1e6);
+                probe::figure("built_ms", double(built - t0) / 1e6);
+                QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
+            } else if (afterFirstFrame) {
+                QTimer::singleShot(0, &app, afterFirstFrame);
+            }
+        });
+
+    probe::TickClock clock(form->Timer1);
+    std::vector<double> latencies;
+    std::unique_ptr<probe::PaintWatch> gaugeWatch;
+    int expectedHealth = -1;
+    std::int64_t clickedAt = 0;
+
+    if (mode == QLatin1String("memory")) {
+        // Each weapon in turn, the next once the clip before has played out; then the win.
+        afterFirstFrame = [&] {
+            for (std::size_t k = 0; k < g.players.size(); ++k)
+                QObject::connect(g.players[k], &TAnimate::OnStop, &app, [&, k] {
+                    if (k + 1 < g.buttons.size())
+                        g.buttons[k + 1]->click();
+                });
+            g.buttons[0]->click();
+            probe::every(&app, 20, [&] {
+                if (!openBox() || g.players[4]->Active())
+                    return true;
+                probe::figure("peak_rss_kb", probe::peakRssKb());
+                closeBoxes();
+                QApplication::exit(0);
+                return false;
+            });
+        };
+    } else if (mode == QLatin1String("ticks")) {
+        const QString kind = args.value(2);
+        clock.onTick = [&] {
+            if (int(clock.ticks.size()) == 2 && kind == QLatin1String("box"))
+                QTimer::singleShot(0, &app, [] {
+                    // Parentless and application-modal, as the game's own boxes are.
+                    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("tulvobash"), QStringLiteral("…"));
+                    box.exec();
+                });
+            if (int(clock.ticks.size()) == tickCount)
+                QTimer::singleShot(0, &app, [&] {
+                    probe::tickFigures(clock.ticks, tickCount);
+                    closeBoxes();
+                    QApplication::exit(0);
+                });
+        };
+        if (kind == QLatin1String("clip")) {
+            // A strike every 450 ms: the clips play back to back; a level refills the gauge before
+            // a win could end the countdown.
+            afterFirstFrame = [&] {
+                auto strikes = std::make_shared<int>(0);
+                probe::every(&app, 450, [&, strikes] {
+                    if (form->game().Health() <= 30)
+                        (form->N10->isEnabled() ? form->N10 : form->N11)->trigger();
+                    g.buttons[std::size_t(*strikes % 5)]->click();
+                    ++*strikes;
+                    return true;
+                });
+            };
+        }
+    } else if (mode == QLatin1String("endbox")) {
+        // Health to 0 at once: the next tick wins and opens the box from Timer1's own handler.
+        afterFirstFrame = [&] {
+            for (QPushButton *b : g.buttons)
+                b->click();
+            auto opened = std::make_shared<std::int64_t>(0);
+            auto ticksAtOpen = std::make_shared<std::size_t>(0);
+            probe::every(&app, 10, [&, opened, ticksAtOpen] {
+                if (!openBox())
+                    return true;
+                if (*opened == 0) {
+                    *opened = probe::nowNs();
+                    *ticksAtOpen = clock.ticks.size();
+                }
+                if (probe::msSince(*opened) < 5000)
+                    return true;
+                probe::figure("box_open_s", probe::msSince(*opened) / 1000);
+                probe::figure("ticks_while_open", double(clock.ticks.size() - *ticksAtOpen));
+                closeBoxes();
+                QApplication::exit(0);
+                return false;
+            });
+        };
+    } else if (mode == QLatin1String("idle")) {
+        afterFirstFrame = [&] {
+            QTimer::singleShot(1000, &app, [&] {
+                const double cpu0 = probe::cpuMs();
+                const std::int64_t t0 = probe::nowNs();
+                QTimer::singleShot(10000, &app, [&, cpu0, t0] {
+                    const double cpu = probe::cpuMs() - cpu0;
+                    const double wall = probe::msSince(t0);
+                    probe::figure("idle_cpu_ms", cpu);
+                    probe::figure("idle_core_pct", 100 * cpu / wall);
+                    QApplication::exit(0);
+                });
+            });
+        };
+    } else if (mode == QLatin1String("strike")) {
+        // The countdown would end the game within 20 s: strikes are measured on their own.
+        form->Timer1->stop();
+        // Made once the first frame has been seen: two watches on one window would hide its
+        // repaints from each other.
+        afterFirstFrame = [&] {
+            gaugeWatch = std::make_unique<probe::PaintWatch>(
+                form->Gauge1, [&] { return form->Gauge1->Progress() == expectedHealth; },
+                [&](std::int64_t ns) {
+                    if (clickedAt)
+                        latencies.push_back(double(ns - clickedAt) / 1e6);
+                    clickedAt = 0;
+                    if (int(latencies.size()) == strikeCount) {
+                        probe::latencyFigures(latencies);
+                        QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
+                        return;
+                    }
+                    // A little room between strikes: some land while a clip plays, some after.
+                    QTimer::singleShot(int(latencies.size() % 4) * 15, &app, [&] {
+                        const std::size_t k = latencies.size() % 5;
+                        const int damage = tulvo::WeaponTable[k].damage;
+                        if (form->game().Health() - damage < 1) {
+                            // A level refills the gauge (not timed); the strike follows its repaint.
+                            expectedHealth = 100;
+                            gaugeWatch->arm();
+                            (form->N10->isEnabled() ? form->N10 : form->N11)->trigger();
+                            return;
+                        }
+                        expectedHealth = form->game().Health() - damage;
+                        gaugeWatch->arm();
+                        clickedAt = probe::nowNs();
+                        probe::click(g.buttons[k]);
+                    });
+                });
+            // The first strike starts the chain; the watch's reports keep it going.
+            expectedHealth = form->game().Health() - tulvo::WeaponTable[0].damage;
+            gaugeWatch->arm();
+            clickedAt = probe::nowNs();
+            probe::click(g.buttons[0]);
+        };
+    } else if (mode != QLatin1String("startup")) {
+        std::fprintf(stderr, "usage: bench_game startup|memory|ticks plain|clip|box|endbox|idle|strike\n");
+        return 2;
+    }
+
+    // A run that never finishes is reported by the launcher, which gives up on it.
+    form->show();
+    const int status = QApplication::exec();
+    Form2 = nullptr;
+    Form1 = nullptr;
+    return status;
+}
