@@ -25,14 +25,14 @@ void showBox(QMessageBox::Icon icon, const QString &text)
 
 } // namespace
 
-TPrompts TPrompts::standard(QColorDialog *colorDialog)
+TPrompts TPrompts::standard(std::function<QColorDialog *()> colorDialog)
 {
     TPrompts prompts;
     prompts.ShowMessage = [](const QString &text) { showBox(QMessageBox::NoIcon, text); };
     prompts.ShowError = [](const QString &text) { showBox(QMessageBox::Critical, errorBoxText(text)); };
     prompts.ChooseColor = [colorDialog](const QColor &current) -> std::optional<QColor> {
         std::unique_ptr<QColorDialog> own;
-        QColorDialog *dialog = colorDialog;
+        QColorDialog *dialog = colorDialog ? colorDialog() : nullptr;
         if (!dialog) {
             own = std::make_unique<QColorDialog>();
             dialog = own.get();

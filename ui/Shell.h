@@ -23,8 +23,9 @@ struct TPrompts {
     // Shows a window modally and returns when it is closed.
     std::function<void(QDialog *dialog)> ShowModal;
 
-    // The real boxes; colours are chosen in `colorDialog` (one made for the occasion when none).
-    static TPrompts standard(QColorDialog *colorDialog = nullptr);
+    // The real boxes; colours are chosen in the dialog `colorDialog` hands out (one made for
+    // the occasion when none).
+    static TPrompts standard(std::function<QColorDialog *()> colorDialog = {});
 };
 
 // The title from the program file's name: no folder, nothing from the first full stop on,

@@ -57,9 +57,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     buildControls();
     buildMenu();
 
-    ColorDialog1 = new QColorDialog(this);
-    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
-    m_prompts = TPrompts::standard(ColorDialog1);
+    m_prompts = standardPrompts();
 
     // Running from the moment the window is built; precise, so twenty ticks take twenty seconds.
     Timer1 = new QTimer(this);
@@ -75,6 +73,21 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 }
 
 TForm1::~TForm1() = default;
+
+TPrompts TForm1::standardPrompts()
+{
+    return TPrompts::standard([this] { return colorDialog(); });
+}
+
+// Building a colour dialog costs more than the rest of the window: it waits for its first use.
+QColorDialog *TForm1::colorDialog()
+{
+    if (!ColorDialog1) {
+        ColorDialog1 = new QColorDialog(this);
+        ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    }
+    return ColorDialog1;
+}
 
 void TForm1::buildControls()
 {

@@ -32,6 +32,7 @@ public:
 
     // Tests put their own boxes and dialogs in; the standard ones open real boxes.
     void setPrompts(TPrompts prompts) { m_prompts = std::move(prompts); }
+    TPrompts standardPrompts();
     // The About window N8 shows; Form2 when none is set.
     void setAboutWindow(TForm2 *about) { m_about = about; }
 
@@ -84,7 +85,7 @@ public:
     QMenu *N7 = nullptr;
     QAction *N8 = nullptr;
     QTimer *Timer1 = nullptr;
-    QColorDialog *ColorDialog1 = nullptr;
+    QColorDialog *ColorDialog1 = nullptr; // made when first opened
 
 private:
     using Handler = void (TForm1::*)(QObject *);
@@ -98,6 +99,7 @@ private:
     void chooseLevel(std::int32_t code);
     void setWeaponsEnabled(bool enabled);
     void showHealth();
+    QColorDialog *colorDialog();
 
     tulvo::Game m_game;
     TPrompts m_prompts;

@@ -295,7 +295,7 @@ void TestForm1::colourConfirmedAndCancelled()
 // The real dialog: it opens on the remembered colour; OK applies the choice, cancel nothing.
 void TestForm1::realColourDialog()
 {
-    m_form->setPrompts(TPrompts::standard(m_form->ColorDialog1));
+    m_form->setPrompts(m_form->standardPrompts());
     const auto answer = [this](const QColor &pick, bool confirm, QColor *preset) {
         QTimer::singleShot(0, this, [=] {
             auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
@@ -400,7 +400,7 @@ void TestForm1::endMessageWhileTicksArrive()
 // The real box: no icon, one "OK", the application's title; the tick goes on after it closes.
 void TestForm1::realEndMessageBox()
 {
-    m_form->setPrompts(TPrompts::standard(m_form->ColorDialog1));
+    m_form->setPrompts(m_form->standardPrompts());
     for (QPushButton *b : {m_form->Button4, m_form->Button4, m_form->Button4, m_form->Button4})
         click(b);
     QString text, title;
@@ -433,7 +433,7 @@ void TestForm1::aboutOpensTheSameWindowAndTimeRunsOn()
     m_form->N8->trigger();
     QCOMPARE(m_rec.modals, QList<QDialog *>({m_about.get(), m_about.get()}));
 
-    m_form->setPrompts(TPrompts::standard(m_form->ColorDialog1));
+    m_form->setPrompts(m_form->standardPrompts());
     m_form->Timer1->setInterval(20);
     m_form->Timer1->start();
     QTimer::singleShot(300, m_about.get(), [this] {
