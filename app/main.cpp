@@ -3,8 +3,6 @@
 #include "ui/Unit2.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 #include <memory>
@@ -12,14 +10,9 @@
 int main(int argc, char *argv[])
 {
     // 1. The application object, its title, and Qt's own texts in Russian where the system
-    //    has them (the game runs on without them).
+    //    has them.
     QApplication app(argc, argv);
-    QApplication::setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
-    preventSettingsWrites();
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    const std::unique_ptr<QTranslator> qtTexts = setUpApplication();
 
     // 2. The game window, the first built and so the main one; building it starts the timer
     //    and the game.

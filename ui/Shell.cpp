@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTranslator>
 
 #include <memory>
 
@@ -81,4 +84,16 @@ void preventSettingsWrites()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 #endif
+}
+
+std::unique_ptr<QTranslator> setUpApplication()
+{
+    QCoreApplication::setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
+    preventSettingsWrites();
+    auto qtTexts = std::make_unique<QTranslator>();
+    if (!qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(qtTexts.get());
+    return qtTexts;
 }

@@ -5,9 +5,11 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QColorDialog;
+class QTranslator;
 class QDialog;
 class QWidget;
 
@@ -43,6 +45,12 @@ QString errorBoxText(const QString &text);
 // user's settings when a dialog goes away; this points Qt's own settings at a place where no
 // file can ever be made, so nothing is written (and nothing of the user's is read).
 void preventSettingsWrites();
+
+// Everything the application needs before its first window: the title from the program
+// file's name, no settings file ever written, and Qt's own texts in Russian where the system
+// has them. The translation returned must live as long as the application (null when the
+// system has none: the game runs on in Qt's own language).
+std::unique_ptr<QTranslator> setUpApplication();
 
 // Runs one event handler so that nothing it throws ever reaches Qt's event loop: whatever
 // escapes is reported through `report` and the loop goes on.

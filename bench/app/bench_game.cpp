@@ -9,8 +9,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -71,12 +69,7 @@ int main(int argc, char *argv[])
     const std::int64_t entered = probe::nowNs();
     QApplication app(argc, argv);
     const std::int64_t appReady = probe::nowNs();
-    QApplication::setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
-    preventSettingsWrites();
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    const std::unique_ptr<QTranslator> qtTexts = setUpApplication();
 
     const QStringList args = QCoreApplication::arguments();
     const QString mode = args.value(1);

@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -101,13 +99,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir clips(QString::fromLocal8Bit(argv[1]));
-    // As main() does it.
+    // As main() does it, under the game's own title.
+    const std::unique_ptr<QTranslator> qtTexts = setUpApplication();
     QApplication::setApplicationName(QStringLiteral("tulvobash"));
-    preventSettingsWrites();
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
 
     auto form1 = std::make_unique<TForm1>();
     Form1 = form1.get();
