@@ -13,6 +13,9 @@ public:
     explicit TForm2(QWidget *parent = nullptr);
 
     QLabel *Image1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 extern TForm2 *Form2;
