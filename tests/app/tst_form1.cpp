@@ -1,3 +1,4 @@
+#include "BoxProbe.h"
 #include "media/ClipWriter.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
@@ -403,26 +404,15 @@ void TestForm1::realEndMessageBox()
     m_form->setPrompts(m_form->standardPrompts());
     for (QPushButton *b : {m_form->Button4, m_form->Button4, m_form->Button4, m_form->Button4})
         click(b);
-    QString text, title;
-    QMessageBox::Icon icon = QMessageBox::Critical;
-    QStringList buttons;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        text = box->text();
-        title = box->windowTitle();
-        icon = box->icon();
-        for (QAbstractButton *b : box->buttons())
-            buttons << b->text();
-        // Ticks delivered while it is open leave the label alone.
-        tick();
-        box->buttons().first()->click();
-    });
+    SeenBox seen;
+    // Ticks delivered while it is open leave the label alone.
+    answerNextBox(this, &seen, [this] { tick(); });
     tick();
-    QCOMPARE(text, QStringLiteral("Вы победили!!!"));
-    QCOMPARE(title, QStringLiteral("tulvobash"));
-    QCOMPARE(icon, QMessageBox::NoIcon);
-    QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY(seen.found);
+    QCOMPARE(seen.text, QStringLiteral("Вы победили!!!"));
+    QCOMPARE(seen.title, QStringLiteral("tulvobash"));
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
     QCOMPARE(m_form->Label1->text(), QStringLiteral("19"));
 }
 

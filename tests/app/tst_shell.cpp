@@ -1,3 +1,4 @@
+#include "BoxProbe.h"
 #include "ui/Shell.h"
 
 #include <QApplication>
@@ -110,24 +111,14 @@ void TestShell::guardReportsWhatEscapes()
 void TestShell::realErrorBox()
 {
     QApplication::setApplicationName(QStringLiteral("tulvobash"));
-    QString text, title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        text = box->text();
-        title = box->windowTitle();
-        icon = box->icon();
-        for (QAbstractButton *b : box->buttons())
-            buttons << b->text();
-        box->buttons().first()->click();
-    });
+    SeenBox seen;
+    answerNextBox(this, &seen);
     TPrompts::standard().ShowError(QStringLiteral("Cannot open AVI"));
-    QCOMPARE(text, QStringLiteral("Cannot open AVI."));
-    QCOMPARE(title, QStringLiteral("tulvobash"));
-    QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY(seen.found);
+    QCOMPARE(seen.text, QStringLiteral("Cannot open AVI."));
+    QCOMPARE(seen.title, QStringLiteral("tulvobash"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
 }
 
 // Adding a custom colour must leave no settings file behind.
