@@ -4,6 +4,7 @@
 #include "tools/artgen/Look.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <QTransform>
 
@@ -39,6 +40,16 @@ QPainterPath polygonPath(std::initializer_list<QPointF> points)
     }
     path.closeSubpath();
     return path;
+}
+
+QPainterPath capsulePath(QPointF from, QPointF to, double thickness)
+{
+    QPainterPath line(from);
+    line.lineTo(to);
+    QPainterPathStroker stroker;
+    stroker.setWidth(thickness);
+    stroker.setCapStyle(Qt::RoundCap);
+    return stroker.createStroke(line).simplified();
 }
 
 QPainterPath starPath(QPointF centre, double outer, double inner, int points, double rotationDeg)

@@ -16,6 +16,8 @@ QPainterPath ellipsePath(QPointF centre, double rx, double ry);
 QPainterPath roundRectPath(double x, double y, double w, double h, double radius);
 QPainterPath polygonPath(std::initializer_list<QPointF> points);
 QPainterPath starPath(QPointF centre, double outer, double inner, int points, double rotationDeg);
+// A thick round-ended stroke from `from` to `to`, turned into a shape to fill and outline.
+QPainterPath capsulePath(QPointF from, QPointF to, double thickness);
 
 // Fills `path` and outlines it in ink; a width of 0 leaves the outline out.
 void fillOutline(QPainter &p, const QPainterPath &path, QRgb fill, double width);

@@ -4,7 +4,6 @@
 #include "tools/artgen/Look.h"
 
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QTransform>
 
 #include <cmath>
@@ -29,16 +28,6 @@ QTransform placed(QPointF at, double angleDeg, double scale = 1.0)
     t.rotate(angleDeg);
     t.scale(scale, scale);
     return t;
-}
-
-QPainterPath capsule(QPointF from, QPointF to, double thickness)
-{
-    QPainterPath line(from);
-    line.lineTo(to);
-    QPainterPathStroker stroker;
-    stroker.setWidth(thickness);
-    stroker.setCapStyle(Qt::RoundCap);
-    return stroker.createStroke(line).simplified();
 }
 
 void shape(QPainter &p, const QTransform &t, const QPainterPath &path, QRgb fill, double width = Line)
@@ -78,7 +67,7 @@ void drawFist(QPainter &p, QPointF knuckles, double angleDeg, double scale)
         strokeOnly(p, t.map(crease), look::SkinShade, 1.6);
     }
     // The thumb folded over the middle fingers.
-    shape(p, t, capsule({-44, 7}, {-16, 2}, 12), look::Skin);
+    shape(p, t, capsulePath({-44, 7}, {-16, 2}, 12), look::Skin);
     QPainterPath nail;
     nail.addEllipse(QPointF(-17, 2), 3.6, 3);
     fillOnly(p, t.map(nail), look::White, 0.7);
@@ -135,7 +124,7 @@ void drawViceScrew(QPainter &p, double leftFace, double rightFace, double turn)
     // The handle bar turns with the screw: seen from the side it grows and shrinks.
     const double reach = 16 + 18 * std::abs(std::cos(turn * std::numbers::pi));
     const QPointF hub(handleX, ScrewY + 6.5);
-    fillOutline(p, capsule(hub - QPointF(0, reach), hub + QPointF(0, reach), 9), look::SteelShade, Line);
+    fillOutline(p, capsulePath(hub - QPointF(0, reach), hub + QPointF(0, reach), 9), look::SteelShade, Line);
     for (const double end : {-reach, reach})
         fillOutline(p, ellipsePath(hub + QPointF(0, end), 6.5, 6.5), look::Mark, Line);
     fillOutline(p, ellipsePath(hub, 7, 7), look::Steel, Line);
@@ -180,7 +169,7 @@ void drawShocker(QPainter &p, QPointF tip, double angleDeg, double scale, bool l
 {
     const QTransform t = placed(tip, angleDeg, scale);
     for (const double y : {-8.0, 8.0})
-        shape(p, t, capsule({-18, y}, {-3, y}, 5.5), look::Copper, 2.0);
+        shape(p, t, capsulePath({-18, y}, {-3, y}, 5.5), look::Copper, 2.0);
     const QPainterPath head = roundRectPath(-38, -15, 24, 30, 6);
     fillOnly(p, t.map(head), look::Steel);
     fillOnly(p, t.map(head.intersected(roundRectPath(-38, 6, 24, 10, 0))), look::SteelShade);
@@ -201,7 +190,7 @@ void drawToyGun(QPainter &p, QPointF muzzle, double angleDeg, double scale)
 {
     const QTransform t = placed(muzzle, angleDeg, scale);
     // The shooter's arm comes in from our right.
-    const QPainterPath arm = capsule({56, 40}, {170, 60}, 28);
+    const QPainterPath arm = capsulePath({56, 40}, {170, 60}, 28);
     fillOnly(p, t.map(arm), look::Sleeve);
     fillOnly(p, t.map(arm.intersected(roundRectPath(76, 0, 7, 100, 0))), look::SleeveStripe);
     fillOnly(p, t.map(arm.intersected(roundRectPath(88, 0, 7, 100, 0))), look::SleeveStripe);
@@ -216,7 +205,7 @@ void drawToyGun(QPainter &p, QPointF muzzle, double angleDeg, double scale)
     guard.moveTo(33, 8);
     guard.cubicTo(32, 30, 12, 30, 12, 8);
     strokeOnly(p, t.map(guard), look::Ink, 3.4);
-    strokeOnly(p, t.map(capsule({27, 9}, {23, 19}, 1)), look::Ink, 3.6);
+    strokeOnly(p, t.map(capsulePath({27, 9}, {23, 19}, 1)), look::Ink, 3.6);
 
     const QPainterPath barrel = roundRectPath(4, -13, 58, 22, 7);
     fillOnly(p, t.map(barrel), look::Toy);
@@ -236,7 +225,7 @@ void drawToyGun(QPainter &p, QPointF muzzle, double angleDeg, double scale)
         strokeOnly(p, t.map(knuckle), look::SkinShade, 1.8);
     }
     strokeOnly(p, t.map(hand), look::Ink, Line);
-    shape(p, t, capsule({48, 8}, {64, 12}, 10), look::Skin);
+    shape(p, t, capsulePath({48, 8}, {64, 12}, 10), look::Skin);
 }
 
 void drawDart(QPainter &p, QPointF cup, double angleDeg, double scale)

@@ -4,7 +4,6 @@
 #include "tools/artgen/Look.h"
 
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QPen>
 
 #include <algorithm>
@@ -84,17 +83,6 @@ QPainterPath bodyShape(double dent)
     return path;
 }
 
-// A limb: a thick round-ended stroke turned into a shape so it can be filled and outlined.
-QPainterPath limb(QPointF from, QPointF to, double thickness)
-{
-    QPainterPath line(from);
-    line.lineTo(to);
-    QPainterPathStroker stroker;
-    stroker.setWidth(thickness);
-    stroker.setCapStyle(Qt::RoundCap);
-    return stroker.createStroke(line).simplified();
-}
-
 void drawArms(QPainter &p, const Pose &pose, const QTransform &t, const Colours &c)
 {
     for (const double side : {-1.0, 1.0}) {
@@ -114,7 +102,7 @@ void drawArms(QPainter &p, const Pose &pose, const QTransform &t, const Colours 
             to = {side * 92, -90};
             break;
         }
-        fillInk(p, t.map(limb(from, to, 19)), c.skin, c, FeatureLine + 0.6);
+        fillInk(p, t.map(capsulePath(from, to, 19)), c.skin, c, FeatureLine + 0.6);
     }
 }
 
