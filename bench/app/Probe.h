@@ -167,6 +167,24 @@ protected:
 
 // Lateness of each tick against the one-second grid that starts at the first: the worst, and
 // the last one's (its drift). In ms.
+// Where start-up time went, each moment as milliseconds since `t0` (the launcher's clock at
+// fork): to main(), the application object, Qt's texts, the windows built, the first paint.
+struct StartupMoments {
+    std::int64_t entered = 0;
+    std::int64_t appReady = 0;
+    std::int64_t textsReady = 0;
+    std::int64_t built = 0;
+};
+
+inline void startupFigures(std::int64_t t0, std::int64_t painted, const StartupMoments &m)
+{
+    figure("startup_ms", double(painted - t0) / 1e6);
+    figure("main_entered_ms", double(m.entered - t0) / 1e6);
+    figure("app_ready_ms", double(m.appReady - t0) / 1e6);
+    figure("texts_ready_ms", double(m.textsReady - t0) / 1e6);
+    figure("built_ms", double(m.built - t0) / 1e6);
+}
+
 inline void tickFigures(const std::vector<std::int64_t> &ticks, int count)
 {
     double worst = 0;

@@ -65,11 +65,8 @@ int main(int argc, char *argv[])
             QTimer::singleShot(0, &app, [&firstPaint] { firstPaint.detach(); });
             if (mode == QLatin1String("startup")) {
                 const std::int64_t t0 = probe::option(args, QStringLiteral("--t0")).toLongLong();
-                probe::figure("startup_ms", double(ns - t0) / 1e6);
-                probe::figure("main_entered_ms", double(entered - t0) / 1e6);
-                probe::figure("app_ready_ms", double(appReady - t0) / 1e6);
-                probe::figure("texts_ready_ms", double(appReady - t0) / 1e6); // it loads none
-                probe::figure("built_ms", double(built - t0) / 1e6);
+                // It loads no texts: that stage takes no time.
+                probe::startupFigures(t0, ns, {entered, appReady, appReady, built});
                 QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
             } else if (afterFirstFrame) {
                 QTimer::singleShot(0, &app, afterFirstFrame);

@@ -90,13 +90,7 @@ int main(int argc, char *argv[])
             QTimer::singleShot(0, &app, [&firstFrame] { firstFrame.detach(); });
             if (mode == QLatin1String("startup")) {
                 const std::int64_t t0 = probe::option(args, QStringLiteral("--t0")).toLongLong();
-                probe::figure("startup_ms", double(ns - t0) / 1e6);
-                // Where the time went: to main(), the application object, Qt's Russian texts,
-                // building both windows, showing and painting.
-                probe::figure("main_entered_ms", double(entered - t0) / 1e6);
-                probe::figure("app_ready_ms", double(appReady - t0) / 1e6);
-                probe::figure("texts_ready_ms", double(textsReady - t0) / 1e6);
-                probe::figure("built_ms", double(built - t0) / 1e6);
+                probe::startupFigures(t0, ns, {entered, appReady, textsReady, built});
                 QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
             } else if (afterFirstFrame) {
                 QTimer::singleShot(0, &app, afterFirstFrame);
