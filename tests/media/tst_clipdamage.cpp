@@ -188,7 +188,8 @@ void TestClipDamage::damaged_data()
           }),
           "'avih'");
     fails("main header too short", edited([](auto &t) {
-              riff::get(t[0], {"hdrl", "avih"}).data.resize(20);
+              auto &avih = riff::get(t[0], {"hdrl", "avih"});
+              avih.data.resize(20);
           }),
           "'avih' too short");
     fails("no stream", edited([](auto &t) { riff::get(t[0], {"hdrl"}).kids.pop_back(); }), "no stream");

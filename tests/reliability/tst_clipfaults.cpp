@@ -96,7 +96,7 @@ std::vector<Damage> damages()
 {
     using B = QByteArray;
     std::vector<Damage> d;
-    const auto add = [&d](const QString &name, std::function<B(B)> make, Outcome outcome) {
+    const auto add = [&d](const QString &name, Outcome outcome, std::function<B(B)> make) {
         d.push_back({name, Source::Bytes, std::move(make), outcome});
     };
     const auto strf = [](const B &b) { return chunk(b, "strf") + 8; }; // BITMAPINFOHEADER
@@ -106,130 +106,89 @@ std::vector<Damage> damages()
     d.push_back({QStringLiteral("a folder"), Source::Directory, {}, Outcome::Error});
     d.push_back({QStringLiteral("a pipe"), Source::Fifo, {}, Outcome::Error}); // reading it would block
     d.push_back({QStringLiteral("65 MB of nothing"), Source::Oversize, {}, Outcome::Error});
-    add(
-        QStringLiteral("empty"), [](B) { return B(); }, Outcome::Error);
+    add(QStringLiteral("empty"), Outcome::Error, [](B) { return B(); });
 
     // Cut short: inside the headers nothing is left to play; after some frames those frames play.
     for (int n : {4, 11, 12, 40, 100})
-        add(
-            QStringLiteral("first %1 bytes").arg(n), [n](B b) { return b.left(n); }, Outcome::Error);
-    add(
-        QStringLiteral("cut before movi"), [](B b) { return b.left(chunk(b, "movi") - 8); }, Outcome::Error);
-    add(
-        QStringLiteral("cut after the movi header"), [](B b) { return b.left(chunk(b, "movi") + 4); },
-        Outcome::Error);
-    add(
-        QStringLiteral("cut inside frame 1"), [](B b) { return b.left(frameChunks(b)[0] + 12); },
-        Outcome::Error);
-    add(
-        QStringLiteral("cut inside frame 3"), [](B b) { return b.left(frameChunks(b)[2] + 12); },
-        Outcome::Plays);
-    add(
-        QStringLiteral("cut before the index"), [](B b) { return b.left(chunk(b, "idx1")); }, Outcome::Plays);
-    add(
-        QStringLiteral("last byte missing"), [](B b) { return b.left(b.size() - 1); }, Outcome::Plays);
+        add(QStringLiteral("first %1 bytes").arg(n), Outcome::Error, [n](B b) { return b.left(n); });
+    add(QStringLiteral("cut before movi"), Outcome::Error, [](B b) { return b.left(chunk(b, "movi") - 8); });
+    add(QStringLiteral("cut after the movi header"), Outcome::Error,
+        [](B b) { return b.left(chunk(b, "movi") + 4); });
+    add(QStringLiteral("cut inside frame 1"), Outcome::Error,
+        [](B b) { return b.left(frameChunks(b)[0] + 12); });
+    add(QStringLiteral("cut inside frame 3"), Outcome::Plays,
+        [](B b) { return b.left(frameChunks(b)[2] + 12); });
+    add(QStringLiteral("cut before the index"), Outcome::Plays, [](B b) { return b.left(chunk(b, "idx1")); });
+    add(QStringLiteral("last byte missing"), Outcome::Plays, [](B b) { return b.left(b.size() - 1); });
 
     // Damaged headers.
-    add(
-        QStringLiteral("not RIFF"), [](B b) { return b.replace(0, 4, "RIFX"); }, Outcome::Error);
-    add(
-        QStringLiteral("not an AVI form"), [](B b) { return b.replace(8, 4, "WAVE"); }, Outcome::Error);
-    add(
-        QStringLiteral("no main header"), [](B b) { return b.replace(chunk(b, "avih"), 4, "junk"); },
-        Outcome::Error);
-    add(
-        QStringLiteral("an audio stream"), [strh](B b) { return b.replace(strh(b), 4, "auds"); },
-        Outcome::Error);
-    add(
-        QStringLiteral("a text stream"), [strh](B b) { return b.replace(strh(b), 4, "txts"); },
-        Outcome::Error);
-    add(
-        QStringLiteral("no stream format"), [](B b) { return b.replace(chunk(b, "strf"), 4, "strg"); },
-        Outcome::Error);
-    add(
-        QStringLiteral("width 0"), [strf](B b) { return put32(b, strf(b) + 4, 0), b; }, Outcome::Error);
-    add(
-        QStringLiteral("width 100000"), [strf](B b) { return put32(b, strf(b) + 4, 100000), b; },
-        Outcome::Error);
-    add(
-        QStringLiteral("height 0"), [strf](B b) { return put32(b, strf(b) + 8, 0), b; }, Outcome::Error);
-    add(
-        QStringLiteral("RLE8 with 7 bits"), [strf](B b) { return put16(b, strf(b) + 14, 7), b; },
-        Outcome::Error);
-    add(
-        QStringLiteral("unknown compression"), [strf](B b) { return b.replace(strf(b) + 16, 4, "XVID"); },
-        Outcome::Error);
-    add(
-        QStringLiteral("1000 palette colours"), [strf](B b) { return put32(b, strf(b) + 32, 1000), b; },
-        Outcome::Error);
-    add(
-        QStringLiteral("format larger than its list"),
-        [](B b) { return put32(b, chunk(b, "strf") + 4, 0x10000), b; }, Outcome::Error);
-    add(
-        QStringLiteral("no frame rate"),
-        [strh](B b) {
-            put32(b, strh(b) + 20, 0);
-            put32(b, strh(b) + 24, 0);
-            put32(b, chunk(b, "avih") + 8, 0);
-            return b;
-        },
-        Outcome::Error);
-    add(
-        QStringLiteral("no movi list"), [](B b) { return b.replace(chunk(b, "movi"), 4, "movj"); },
-        Outcome::Error);
-    add(
-        QStringLiteral("frames under another name"),
-        [](B b) {
-            for (qsizetype at : frameChunks(b))
-                b.replace(at, 4, "01wb");
-            return b;
-        },
-        Outcome::Error);
-    add(
-        QStringLiteral("frame 3 paints outside the frame"),
-        [](B b) {
-            const qsizetype at = frameChunks(b)[2];
-            for (qsizetype i = at + 8; i + 1 < at + 8 + qsizetype(u32(b, at + 4)); i += 2)
-                b[i] = char(0xFF), b[i + 1] = char(1); // runs of 255 pixels in 32-pixel rows
-            return b;
-        },
-        Outcome::Error);
-    add(
-        QStringLiteral("4 kB of noise"),
-        [](B b) {
-            std::mt19937 rng(11);
-            for (char &c : b)
-                c = char(rng());
-            return b.left(4096);
-        },
-        Outcome::Error);
+    add(QStringLiteral("not RIFF"), Outcome::Error, [](B b) { return b.replace(0, 4, "RIFX"); });
+    add(QStringLiteral("not an AVI form"), Outcome::Error, [](B b) { return b.replace(8, 4, "WAVE"); });
+    add(QStringLiteral("no main header"), Outcome::Error,
+        [](B b) { return b.replace(chunk(b, "avih"), 4, "junk"); });
+    add(QStringLiteral("an audio stream"), Outcome::Error,
+        [strh](B b) { return b.replace(strh(b), 4, "auds"); });
+    add(QStringLiteral("a text stream"), Outcome::Error,
+        [strh](B b) { return b.replace(strh(b), 4, "txts"); });
+    add(QStringLiteral("no stream format"), Outcome::Error,
+        [](B b) { return b.replace(chunk(b, "strf"), 4, "strg"); });
+    add(QStringLiteral("width 0"), Outcome::Error, [strf](B b) { return put32(b, strf(b) + 4, 0), b; });
+    add(QStringLiteral("width 100000"), Outcome::Error,
+        [strf](B b) { return put32(b, strf(b) + 4, 100000), b; });
+    add(QStringLiteral("height 0"), Outcome::Error, [strf](B b) { return put32(b, strf(b) + 8, 0), b; });
+    add(QStringLiteral("RLE8 with 7 bits"), Outcome::Error,
+        [strf](B b) { return put16(b, strf(b) + 14, 7), b; });
+    add(QStringLiteral("unknown compression"), Outcome::Error,
+        [strf](B b) { return b.replace(strf(b) + 16, 4, "XVID"); });
+    add(QStringLiteral("1000 palette colours"), Outcome::Error,
+        [strf](B b) { return put32(b, strf(b) + 32, 1000), b; });
+    add(QStringLiteral("format larger than its list"), Outcome::Error,
+        [](B b) { return put32(b, chunk(b, "strf") + 4, 0x10000), b; });
+    add(QStringLiteral("no frame rate"), Outcome::Error, [strh](B b) {
+        put32(b, strh(b) + 20, 0);
+        put32(b, strh(b) + 24, 0);
+        put32(b, chunk(b, "avih") + 8, 0);
+        return b;
+    });
+    add(QStringLiteral("no movi list"), Outcome::Error,
+        [](B b) { return b.replace(chunk(b, "movi"), 4, "movj"); });
+    add(QStringLiteral("frames under another name"), Outcome::Error, [](B b) {
+        for (qsizetype at : frameChunks(b))
+            b.replace(at, 4, "01wb");
+        return b;
+    });
+    add(QStringLiteral("frame 3 paints outside the frame"), Outcome::Error, [](B b) {
+        const qsizetype at = frameChunks(b)[2];
+        for (qsizetype i = at + 8; i + 1 < at + 8 + qsizetype(u32(b, at + 4)); i += 2)
+            b[i] = char(0xFF), b[i + 1] = char(1); // runs of 255 pixels in 32-pixel rows
+        return b;
+    });
+    add(QStringLiteral("4 kB of noise"), Outcome::Error, [](B b) {
+        std::mt19937 rng(11);
+        for (char &c : b)
+            c = char(rng());
+        return b.left(4096);
+    });
 
     // Damage the reader may live with: what is left plays.
-    add(
-        QStringLiteral("RIFF size past the end"), [](B b) { return put32(b, 4, 0x7FFFFFF0), b; },
-        Outcome::Plays);
-    add(
-        QStringLiteral("frame 2 size past the end"),
-        [](B b) { return put32(b, frameChunks(b)[1] + 4, 0x7FFFFFF0), b; }, Outcome::Plays);
-    add(
-        QStringLiteral("index offsets wrong"),
-        [](B b) {
-            const qsizetype idx = chunk(b, "idx1") + 8;
-            for (qsizetype e = idx; e + 16 <= b.size(); e += 16)
-                put32(b, e + 8, u32(b, e + 8) + 3);
-            return b;
-        },
-        Outcome::Plays);
+    add(QStringLiteral("RIFF size past the end"), Outcome::Plays,
+        [](B b) { return put32(b, 4, 0x7FFFFFF0), b; });
+    add(QStringLiteral("frame 2 size past the end"), Outcome::Plays,
+        [](B b) { return put32(b, frameChunks(b)[1] + 4, 0x7FFFFFF0), b; });
+    add(QStringLiteral("index offsets wrong"), Outcome::Plays, [](B b) {
+        const qsizetype idx = chunk(b, "idx1") + 8;
+        for (qsizetype e = idx; e + 16 <= b.size(); e += 16)
+            put32(b, e + 8, u32(b, e + 8) + 3);
+        return b;
+    });
 
     // Random damage: whatever the reader makes of it must be harmless.
     for (std::uint32_t seed = 1; seed <= 6; ++seed)
-        add(
-            QStringLiteral("header bytes flipped, seed %1").arg(seed),
-            [seed](B b) { return flipped(std::move(b), seed, 3, 300); }, Outcome::Either);
+        add(QStringLiteral("header bytes flipped, seed %1").arg(seed), Outcome::Either,
+            [seed](B b) { return flipped(std::move(b), seed, 3, 300); });
     for (std::uint32_t seed = 1; seed <= 4; ++seed)
-        add(
-            QStringLiteral("bytes flipped anywhere, seed %1").arg(seed),
-            [seed](B b) { return flipped(std::move(b), 100 + seed, 24, b.size()); }, Outcome::Either);
+        add(QStringLiteral("bytes flipped anywhere, seed %1").arg(seed), Outcome::Either,
+            [seed](B b) { return flipped(std::move(b), 100 + seed, 24, b.size()); });
 
     // The file is damaged once the player holds the clip: the play goes on from what was read.
     d.push_back({QStringLiteral("file emptied after opening"), Source::ChangedAfterOpen,
