@@ -18,7 +18,8 @@ struct ClipEntry {
 extern const std::array<ClipEntry, 5> ClipTable;
 
 // Where a clip file is: avi/ beside the executable, then the installed data folder
-// (../share/tulvobash/avi/ from the executable). Returns the first existing path, or the
+// (../share/tulvobash/avi/ from the executable, or where the build installs the clips:
+// ../share/games/tulvobash/avi/ in the Debian package). Returns the first existing path, or the
 // path beside the executable when neither exists (the player then shows blank).
 QString findClip(const QString &fileName);
 

@@ -177,7 +177,7 @@ private slots:
         QTest::addColumn<QString>("expectedFolder");
         const QString app = QCoreApplication::applicationDirPath();
         const QString besideDir = app + QStringLiteral("/avi");
-        const QString installedDir = QDir::cleanPath(app + QStringLiteral("/../share/tulvobash/avi"));
+        const QString installedDir = QDir::cleanPath(app + QStringLiteral("/" TULVO_CLIPS_FROM_BINARY));
         QTest::newRow("neither") << false << false << besideDir;
         QTest::newRow("installed only") << false << true << installedDir;
         QTest::newRow("beside only") << true << false << besideDir;
@@ -195,7 +195,7 @@ private slots:
         if (beside)
             b = std::make_unique<PlacedFile>(app + QStringLiteral("/avi/") + name);
         if (installed)
-            i = std::make_unique<PlacedFile>(app + QStringLiteral("/../share/tulvobash/avi/") + name);
+            i = std::make_unique<PlacedFile>(app + QStringLiteral("/" TULVO_CLIPS_FROM_BINARY "/") + name);
         QVERIFY(!b || b->ok());
         QVERIFY(!i || i->ok());
         const QString found = ::findClip(name);
