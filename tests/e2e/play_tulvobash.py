@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Plays the real tulvobash binary as a player would, on an X server of its own.
 
-    play_tulvobash.py BINARY [--screens DIR] [--timeout SECONDS]
+    play_tulvobash.py BINARY --clips LIST [--screens DIR] [--timeout SECONDS]
+
+LIST is the build's list of the clips (clips.txt): a line a player, in the weapons' order, with
+the files of that player's clip.
 
 Input goes in through xdotool (pointer clicks, as a player); what the game shows is read back
 through the accessibility bus (AT-SPI) and the X server (window titles and geometry). Every
@@ -45,7 +48,6 @@ CONTROLS = [
 LABEL1_POS = (136, 288)
 ABOUT_TITLE = "О программе"
 ABOUT_GEOMETRY = (405, 265, 235, 260)
-CLIPS = ["tulvo.avi", "molot.avi", "zagim.avi", "Shoker.avi", "Gun.avi"]
 
 WON = "Вы победили!!!"
 LOST = "Вы проиграли!!!"
@@ -175,6 +177,7 @@ class Session:
         self.display = None
         self.bus = None
         self.game = None
+        self.clips = []  # the files of each player's clip, from the build
 
     def spawn(self, argv, log_name, env, cwd=None, pass_fds=()):
         out = open(os.path.join(self.tmp, log_name), "wb")
@@ -669,21 +672,32 @@ def wait_for_loss(s, binary):
     game.check_wrote_nothing()
 
 
-def find_clip_folder(binary):
+def read_clip_list(path):
+    """The files of each player's clip, in the weapons' order, as the build lists them."""
+    with open(path) as f:
+        players = [line.split() for line in f if line.strip()]
+    if len(players) != 5:
+        raise Failure(f"{path} lists {len(players)} clips, not one for each of the five weapons")
+    return players
+
+
+def find_clip_folder(binary, clips):
     here = os.path.dirname(os.path.abspath(binary))
+    files = [name for player in clips for name in player]
     for folder in (os.path.join(here, "avi"), os.path.join(here, "..", "share", "tulvobash", "avi")):
-        if all(os.path.isfile(os.path.join(folder, c)) for c in CLIPS):
+        if all(os.path.isfile(os.path.join(folder, c)) for c in files):
             return os.path.normpath(folder)
-    raise Failure(f"the five clips are neither in avi/ beside {binary} nor in ../share/tulvobash/avi/")
+    raise Failure(f"the clips {files} are neither in avi/ beside {binary} nor in ../share/tulvobash/avi/")
 
 
 def missing_clip(s, binary):
-    # A copy of the game whose pistol clip is gone: nothing else may notice.
+    # A copy of the game whose pistol clip (the fifth weapon's) is gone: nothing else may notice.
     copy_bin = s.mkdir("nogun/bin")
     shutil.copy2(binary, copy_bin)
     avi = os.path.join(copy_bin, "avi")
-    shutil.copytree(find_clip_folder(binary), avi)
-    os.remove(os.path.join(avi, "Gun.avi"))
+    shutil.copytree(find_clip_folder(binary, s.clips), avi)
+    for name in s.clips[4]:
+        os.remove(os.path.join(avi, name))
     game = s.launch(os.path.join(copy_bin, os.path.basename(binary)), "nogun")
     game.wait_started()
 
@@ -708,6 +722,7 @@ SCENARIOS = [play_to_win, pause_and_continue, wait_for_loss, missing_clip]
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("binary")
+    parser.add_argument("--clips", required=True, help="the build's clips.txt")
     parser.add_argument("--screens", default="e2e-screens")
     parser.add_argument("--timeout", type=int, default=180, help="the whole run's bound, seconds")
     parser.add_argument("--only", help="run just this scenario")
@@ -737,6 +752,7 @@ def main():
     s = Session(os.path.abspath(args.screens))
     failed = None
     try:
+        s.clips = read_clip_list(args.clips)
         s.start()
         for scenario in SCENARIOS:
             if args.only and scenario.__name__ != args.only:

@@ -299,7 +299,7 @@ void TestClipFaults::damagedClip_data()
     const std::vector<Damage> all = damages();
     for (std::size_t i = 0; i < all.size(); ++i)
         for (int weapon = 1; weapon <= 5; ++weapon)
-            QTest::addRow("%s, %s", qPrintable(all[i].name), ClipTable[std::size_t(weapon - 1)].fileName)
+            QTest::addRow("%s, %s", qPrintable(all[i].name), tulvo::ClipTable[std::size_t(weapon - 1)].fileName)
                 << int(i) << weapon;
 }
 
@@ -312,7 +312,7 @@ void TestClipFaults::damagedClip()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QString::fromLatin1(ClipTable[std::size_t(weapon - 1)].fileName));
+    const QString path = dir.filePath(QString::fromLatin1(tulvo::ClipTable[std::size_t(weapon - 1)].fileName));
     switch (damage.source) {
     case Source::Bytes:
         QVERIFY(writeFile(path, damage.make(m_goodBytes)));
