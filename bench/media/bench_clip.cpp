@@ -1,7 +1,7 @@
 #include "game/Clips.h"
 #include "media/Clip.h"
 #include "media/ClipWriter.h"
-#include "tests/media/Fixtures.h"
+#include "tests/common/Fixtures.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include "game/Rules.h"
-#include "tests/ui/ClipFixture.h"
+#include "tests/common/ClipFixture.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"

@@ -433,7 +433,8 @@ std::vector<StrikeClip> strikeClips()
     std::vector<StrikeClip> clips;
     for (std::size_t k = 0; k < drawings.size(); ++k) {
         const tulvo::ClipEntry &entry = tulvo::ClipTable[k];
-        clips.push_back({QString::fromLatin1(entry.fileName), entry.width, entry.height, entry.frames, drawings[k]});
+        clips.push_back(
+            {QString::fromLatin1(entry.fileName), entry.width, entry.height, entry.frames, drawings[k]});
     }
     return clips;
 }

@@ -13,9 +13,21 @@
 #include <cstdint>
 #include <vector>
 
-// Clips written for the tests by the media writer: frame k (1-based) is one solid colour,
-// frameColour(k), so a grabbed picture tells which frame is on screen.
+// Clip files written for the Qt tests by the media writer, all through writeClip.
 namespace fixture {
+
+// Writes the frames to dir/name and returns the path ("" on failure).
+inline QString writeClip(const QDir &dir, const QString &name, const tulvo::media::ClipSpec &spec,
+                         const std::vector<tulvo::media::IndexedFrame> &frames)
+{
+    const QString path = dir.filePath(name);
+    if (!tulvo::media::writeClipFile(QFile::encodeName(path).toStdString(), spec, frames).empty())
+        return {};
+    return path;
+}
+
+// In a solid clip frame k (1-based) is one colour, frameColour(k), so a grabbed picture tells
+// which frame is on screen.
 
 inline QRgb frameColour(int k)
 {
@@ -43,10 +55,7 @@ inline QString writeSolidClip(const QDir &dir, const QString &name, int frames, 
     std::vector<tulvo::media::IndexedFrame> data;
     for (int k = 1; k <= frames; ++k)
         data.emplace_back(std::size_t(size.width()) * std::size_t(size.height()), std::uint8_t((k - 1) % 10));
-    const QString path = dir.filePath(name);
-    if (!tulvo::media::writeClipFile(QFile::encodeName(path).toStdString(), spec, data).empty())
-        return {};
-    return path;
+    return writeClip(dir, name, spec, data);
 }
 
 // A clip that looks like something, for pictures of the players: a round figure at rest on
@@ -95,10 +104,7 @@ inline QString writeFigureClip(const QDir &dir, const QString &name)
             }
         frames.push_back(std::move(frame));
     }
-    const QString path = dir.filePath(name);
-    if (!tulvo::media::writeClipFile(QFile::encodeName(path).toStdString(), spec, frames).empty())
-        return {};
-    return path;
+    return writeClip(dir, name, spec, frames);
 }
 
 // The colour at the middle of a grabbed picture.
