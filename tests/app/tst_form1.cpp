@@ -94,15 +94,12 @@ void TestForm1::init()
 
     const std::array<TAnimate *, 5> players{m_form->Animate1, m_form->Animate2, m_form->Animate3,
                                             m_form->Animate4, m_form->Animate5};
-    const int frames[] = {9, 9, 7, 9, 9};
-    for (int k = 0; k < 5; ++k) {
-        // Small clips of the strike size.
-        const QString path =
-            fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("clip%1.avi").arg(k + 1), frames[k],
-                                    QSize(224, 229), fixture::periodMs(20));
-        QVERIFY(!path.isEmpty());
-        players[std::size_t(k)]->setFileName(path);
-    }
+    // Small clips of the strike size.
+    const QStringList clips =
+        fixture::writePlayerClips(QDir(m_dir.path()), QSize(224, 229), fixture::periodMs(20));
+    QVERIFY(!clips.isEmpty());
+    for (int k = 0; k < 5; ++k)
+        players[std::size_t(k)]->setFileName(clips[k]);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }

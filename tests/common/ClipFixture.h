@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/Clips.h"
 #include "media/ClipWriter.h"
 
 #include <QColor>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -56,6 +58,21 @@ inline QString writeSolidClip(const QDir &dir, const QString &name, int frames, 
     for (int k = 1; k <= frames; ++k)
         data.emplace_back(std::size_t(size.width()) * std::size_t(size.height()), std::uint8_t((k - 1) % 10));
     return writeClip(dir, name, spec, data);
+}
+
+// Five solid clips clip1.avi … clip5.avi, one a player, with the frame counts of the game's clip
+// table; returns their paths, or an empty list on failure.
+inline QStringList writePlayerClips(const QDir &dir, QSize size, std::uint32_t framePeriodUs)
+{
+    QStringList paths;
+    for (std::size_t k = 0; k < tulvo::ClipTable.size(); ++k) {
+        const QString path = writeSolidClip(dir, QStringLiteral("clip%1.avi").arg(k + 1),
+                                            tulvo::ClipTable[k].frames, size, framePeriodUs);
+        if (path.isEmpty())
+            return {};
+        paths << path;
+    }
+    return paths;
 }
 
 // A clip that looks like something, for pictures of the players: a round figure at rest on
