@@ -113,13 +113,11 @@ void TestForm1::init()
     prompts.ShowModal = [this](QDialog *dialog) { m_rec.modals << dialog; };
     m_form->setPrompts(prompts);
 
-    const std::array<TAnimate *, 5> players{m_form->Animate1, m_form->Animate2, m_form->Animate3,
-                                            m_form->Animate4, m_form->Animate5};
     const int frames[] = {9, 9, 7, 9, 9};
     for (int k = 0; k < 5; ++k) {
         const QString path = writeFixture(m_dir.path(), QStringLiteral("clip%1.avi").arg(k + 1), frames[k]);
         QVERIFY(!path.isEmpty());
-        players[std::size_t(k)]->setFileName(path);
+        m_form->clipPlayer(k + 1)->setFileName(path);
     }
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -141,14 +139,13 @@ void TestForm1::firstStart()
     QVERIFY(m_form->Animate1->isVisible());
     QVERIFY(m_form->Animate1->isOpen());
     QCOMPARE(m_form->Animate1->CurrentFrame(), 1);
-    for (TAnimate *hidden : {m_form->Animate2, m_form->Animate3, m_form->Animate4, m_form->Animate5})
-        QVERIFY(!hidden->isVisible());
+    for (int k = 2; k <= 5; ++k)
+        QVERIFY(!m_form->clipPlayer(k)->isVisible());
     QVERIFY(!m_form->N10->isEnabled());
     QVERIFY(!m_form->N6->isEnabled());
     QVERIFY(m_form->N5->isEnabled() && m_form->N11->isEnabled() && m_form->N12->isEnabled());
-    for (QPushButton *b :
-         {m_form->Button1, m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5})
-        QVERIFY(b->isEnabled());
+    for (int k = 1; k <= 5; ++k)
+        QVERIFY(m_form->weaponButton(k)->isEnabled());
     QVERIFY(m_form->Timer1->isSingleShot() == false);
     QCOMPARE(m_form->Timer1->interval(), 1000);
     QCOMPARE(m_form->Timer1->timerType(), Qt::PreciseTimer);
@@ -220,16 +217,12 @@ void TestForm1::strikesTakeDamage()
 {
     QFETCH(int, weapon);
     QFETCH(int, health);
-    const std::array<QPushButton *, 5> buttons{m_form->Button1, m_form->Button2, m_form->Button3,
-                                               m_form->Button4, m_form->Button5};
-    const std::array<TAnimate *, 5> players{m_form->Animate1, m_form->Animate2, m_form->Animate3,
-                                            m_form->Animate4, m_form->Animate5};
-    click(buttons[std::size_t(weapon - 1)]);
+    click(m_form->weaponButton(weapon));
     QCOMPARE(m_form->Gauge1->Progress(), health);
     QCOMPARE(m_form->game().Health(), health);
     for (int k = 1; k <= 5; ++k)
-        QCOMPARE(players[std::size_t(k - 1)]->isVisible(), k == weapon);
-    QVERIFY(players[std::size_t(weapon - 1)]->Active());
+        QCOMPARE(m_form->clipPlayer(k)->isVisible(), k == weapon);
+    QVERIFY(m_form->clipPlayer(weapon)->Active());
     QVERIFY(m_rec.errors.isEmpty());
 }
 
@@ -367,9 +360,8 @@ void TestForm1::brawlerWhilePaused()
 // Ticks that arrive while the end message is open change nothing and open no second box.
 void TestForm1::endMessageWhileTicksArrive()
 {
-    for (QPushButton *b :
-         {m_form->Button1, m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5})
-        click(b);
+    for (int k = 1; k <= 5; ++k)
+        click(m_form->weaponButton(k));
     QCOMPARE(m_form->Gauge1->Progress(), 0);
     QStringList labelsDuringBox;
     m_rec.duringMessage = [&] {
