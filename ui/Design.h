@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -42,6 +43,9 @@ inline QFont windowFont()
 // Fills the widget's background with `color`; children without a background of their own
 // show it through.
 void setBackground(QWidget *widget, const QColor &color);
+
+// The client area inside an outer frame `outer` whose window manager draws `frame`.
+QRect clientRectFor(const QRect &outer, const QMargins &frame);
 
 // Places a top-level window so that its outer frame is `outer`, once the frame is known,
 // while the window never gets smaller than `minClient` (when given).
