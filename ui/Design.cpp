@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 
@@ -44,6 +46,15 @@ QRect clientRectFor(const QRect &outer, const QMargins &frame)
 }
 
 namespace {
+
+// The frame as Qt knows it: once the window is mapped, the one the window manager drew.
+QMargins frameOf(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
 
 // How long a first show waits for the window manager to say how wide its frame will be.
 constexpr std::chrono::milliseconds FrameAnswerWait{250};
@@ -92,14 +103,6 @@ protected:
     }
 
 private:
-    static QMargins frameOf(const QWidget *window)
-    {
-        const QRect outer = window->frameGeometry();
-        const QRect inner = window->geometry();
-        return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                outer.bottom() - inner.bottom()};
-    }
-
     void settle(const QMargins &frame)
     {
         if (m_settled || frame.isNull() || frame == m_frame)
@@ -115,7 +118,70 @@ private:
     bool m_settled = false;
 };
 
+// A window placed by its size, which it learns only while it is being shown: it is centred
+// each time its size changes before it first appears, and not moved after that.
+class CentredOnScreen final : public QObject {
+public:
+    explicit CentredOnScreen(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
+            centre();
+        } else if (event->type() == QEvent::Resize && m_shown && !m_placed) {
+            centre();
+        } else if (event->type() == QEvent::Paint && m_shown && !m_placed) {
+            m_placed = true;
+        }
+        if ((event->type() == QEvent::Paint || event->type() == QEvent::Move) && m_placed && !m_corrected) {
+            // The manager's guess may differ from the frame it drew (a window of fixed size
+            // gets no resize handles): centred again, once, by the real one.
+            const QMargins frame = frameOf(m_window);
+            if (!frame.isNull() && frame != m_frame) {
+                m_corrected = true;
+                QTimer::singleShot(0, this, [this, frame] { centreWith(frame); });
+            }
+        }
+        return false;
+    }
+
+private:
+    // In the part of the screen that panels leave free, as the window manager reports it.
+    void centre()
+    {
+        centreWith(announcedFrame(m_window->windowHandle(), FrameAnswerWait).value_or(QMargins()));
+    }
+
+    void centreWith(const QMargins &frame)
+    {
+        const QScreen *screen = m_window->screen();
+        if (!screen)
+            return;
+        m_frame = frame;
+        const QRect area = screen->availableGeometry();
+        const QSize outer = m_window->size().grownBy(m_frame);
+        const QRect at(area.x() + (area.width() - outer.width()) / 2,
+                       area.y() + (area.height() - outer.height()) / 2, outer.width(), outer.height());
+        m_window->setGeometry(clientRectFor(at, m_frame));
+    }
+
+    QWidget *m_window;
+    QMargins m_frame;
+    bool m_shown = false;
+    bool m_placed = false;
+    bool m_corrected = false;
+};
+
 } // namespace
+
+void centreOnScreen(QWidget *window)
+{
+    window->installEventFilter(new CentredOnScreen(window));
+}
 
 void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient)
 {

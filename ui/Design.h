@@ -51,6 +51,10 @@ QRect clientRectFor(const QRect &outer, const QMargins &frame);
 // while the window never gets smaller than `minClient` (when given).
 void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient);
 
+// Centres a top-level window on its screen, the window manager's frame included, when it is
+// first shown.
+void centreOnScreen(QWidget *window);
+
 QString aboutPicture(); // resource path of the About picture
 QString iconPicture();  // resource path of the 32 × 32 window icon
 

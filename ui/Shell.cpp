@@ -23,7 +23,7 @@ namespace {
 // QMessageBox's own OK button would be translated; the boxes say "OK" in any language.
 void showBox(QMessageBox::Icon icon, const QString &text)
 {
-    // No parent: the box centres on the screen, not on the window.
+    // No parent: the box stands in the middle of the screen, not of the window.
     QMessageBox box(icon, applicationTitle(), text, QMessageBox::NoButton);
     QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
@@ -37,6 +37,7 @@ void showBox(QMessageBox::Icon icon, const QString &text)
         grid->addItem(new QSpacerItem(row, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                       1, grid->columnCount());
     }
+    design::centreOnScreen(&box);
     box.exec();
 }
 

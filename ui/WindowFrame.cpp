@@ -85,7 +85,9 @@ std::optional<QMargins> announcedFrame(QWindow *window, std::chrono::millisecond
     if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || !managerSupports(c, root, request))
         return std::nullopt;
 
-    // The manager answers by setting the property on the still unmapped window.
+    // The manager answers by setting the property on the still unmapped window; an answer to
+    // an earlier question (before the window's size hints changed) must not be taken for it.
+    xcb_delete_property(c, id, extents);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
