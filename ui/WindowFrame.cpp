@@ -4,7 +4,6 @@
 #include <QWindow>
 
 #if TULVO_HAVE_XCB
-#include <QByteArray>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -14,9 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#endif
 
-#if TULVO_HAVE_XCB
 namespace {
 
 struct FreeReply {

@@ -279,9 +279,10 @@ class Game:
         """What the game told the compositor of its window titled `title`: app id and the latest
         window geometry (x, y, width, height, the frame Qt draws included), from its protocol log."""
         log_text = self.output()
+        # Objects print as interface@id, or interface#id from libwayland 1.22 on.
         toplevel = {t: surface for surface, t in
-                    re.findall(r"-> (xdg_surface@\d+)\.get_toplevel\(new id (xdg_toplevel@\d+)\)", log_text)}
-        titled = re.findall(r"-> (xdg_toplevel@\d+)\.set_title\(\"(.*)\"\)", log_text)
+                    re.findall(r"-> (xdg_surface[@#]\d+)\.get_toplevel\(new id (xdg_toplevel[@#]\d+)\)", log_text)}
+        titled = re.findall(r"-> (xdg_toplevel[@#]\d+)\.set_title\(\"(.*)\"\)", log_text)
         mine = [t for t, text in titled if text == title]
         if not mine or mine[-1] not in toplevel:
             return None
@@ -329,11 +330,19 @@ class Game:
         else:
             ax, ay = 0, 0
             aw, ah = (int(v) for v in self.s.xdotool("getdisplaygeometry").split())
-        x, y, w, h = self.s.outer_geometry(window_id)
-        want = (ax + (aw - w) // 2, ay + (ah - h) // 2)
-        if abs(x - want[0]) > 1 or abs(y - want[1]) > 1:
-            raise Failure(f'the box "{text}" stands at {x},{y} ({w}x{h}); centred on the free {aw}x{ah} at '
-                          f"{ax},{ay} it would stand at {want[0]},{want[1]}")
+        seen = []
+
+        def centred():
+            # A busy window manager frames the box a moment after it appears.
+            x, y, w, h = self.s.outer_geometry(window_id)
+            want = (ax + (aw - w) // 2, ay + (ah - h) // 2)
+            seen[:] = [f"{x},{y} ({w}x{h}), centred it would stand at {want[0]},{want[1]}"]
+            return abs(x - want[0]) <= 1 and abs(y - want[1]) <= 1
+
+        try:
+            wait_until(f'the box "{text}" in the middle of the free {aw}x{ah} at {ax},{ay}', centred, 3, self)
+        except Failure as e:
+            raise Failure(f"{e}: it stands at {seen[0] if seen else '?'}")
 
     def close_box(self, box):
         self.activate(self.need("PUSH_BUTTON", "OK", box))
