@@ -119,7 +119,8 @@ private:
 };
 
 // A window placed by its size, which it learns only while it is being shown: it is centred
-// each time its size changes before it first appears, and not moved after that.
+// each time its size changes before it first appears, and once more if the frame the window
+// manager drew differs from the one it announced.
 class CentredOnScreen final : public QObject {
 public:
     explicit CentredOnScreen(QWidget *window) : QObject(window), m_window(window) {}
