@@ -6,9 +6,9 @@
 
 LIST is the build's list of the clips (clips.txt): a line a player, in the weapons' order, with
 the files of that player's clip. KIND is the desktop the game runs on: "bare" (an X server and
-no window manager), "openbox", "xfwm4" or "icewm" (an X server with that window manager), or "wayland"
-(a headless weston, no X server, the game left to choose Qt's platform itself). DESKTOP_FILE is
-the desktop entry the game must name itself after.
+no window manager), "openbox", "xfwm4" or "icewm" (an X server with that window manager), or
+"wayland" (a headless weston, no X server, the game left to choose Qt's platform itself).
+DESKTOP_FILE is the desktop entry the game must name itself after.
 
 On X11, input goes in through xdotool (pointer clicks and keys, as a player) and window titles,
 frames and geometry are read from the X server, frames as the window manager reports them
