@@ -37,6 +37,9 @@ void showBox(QMessageBox::Icon icon, const QString &text)
         grid->addItem(new QSpacerItem(row, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                       1, grid->columnCount());
     }
+    // The box takes its final size only as it is shown; fixed from the start, it is framed as
+    // the window of fixed size it will be (no resize handles), and centred by that frame.
+    box.setFixedSize(box.sizeHint());
     design::centreOnScreen(&box);
     box.exec();
 }
