@@ -133,6 +133,10 @@ protected:
         if (event->type() == QEvent::Show && !m_shown) {
             m_shown = true;
             centre();
+            // A manager that gave no frame beforehand may draw one and leave the window where
+            // it stands, so that Qt never hears of it: centred again, once, as it says so.
+            if (m_frame.isNull())
+                watchFrame(m_window->windowHandle(), this, [this](const QMargins &frame) { drawn(frame); });
         } else if (event->type() == QEvent::Resize && m_shown && !m_placed) {
             centre();
         } else if (event->type() == QEvent::Paint && m_shown && !m_placed) {
@@ -151,6 +155,14 @@ protected:
     }
 
 private:
+    void drawn(const QMargins &frame)
+    {
+        if (m_corrected || frame.isNull() || frame == m_frame)
+            return;
+        m_corrected = true;
+        centreWith(frame);
+    }
+
     // In the part of the screen that panels leave free, as the window manager reports it.
     void centre()
     {
