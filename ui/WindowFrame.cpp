@@ -86,7 +86,8 @@ public:
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-        if (notify->window == m_window && notify->atom == m_extents && notify->state == XCB_PROPERTY_NEW_VALUE) {
+        if (notify->window == m_window && notify->atom == m_extents &&
+            notify->state == XCB_PROPERTY_NEW_VALUE) {
             // Read once Qt is done with the event, outside its event handling.
             QMetaObject::invokeMethod(
                 this,
