@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+"""Plays the Windows zip's tulvobash.exe under Wine, on an X server of its own.
+
+    play_windows.py tulvobash-VERSION-windows-x64.zip [--work DIR]
+
+The zip is unpacked into DIR and the program runs from there with nothing else on Wine's
+path: it must find its own DLLs, plugins, clips and translation. Wine has no bridge to the
+accessibility bus, so everything is seen from outside: window titles and geometry from the X
+server, and pixels of screenshots (DIR/screens/NN-name.png). Input goes in through xdotool.
+
+It cannot read text: the countdown's digits, the boxes' messages, the menus' captions and
+the Russian of Qt's own dialogs are only in the screenshots. It tells the win box from the
+loss box by when each comes and what the gauge shows then.
+
+Wine's registry files are compared after a plain session and after one that confirms a custom
+colour: the second may change no more than the first, where only Wine itself writes.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from play_tulvobash import Failure, die_with_parent, log, wait_until  # noqa: E402
+
+SCREEN = "1024x768x24"
+MAIN_TITLE = "Tulvobash II"
+APP_TITLE = "tulvobash"
+
+# Design positions in the client area (below the menu bar): left, top, width, height.
+BUTTONS = {
+    "РУКА": (328, 56, 89, 33),
+    "МОЛОТ": (328, 96, 89, 33),
+    "ПРЕСС": (328, 136, 89, 33),
+    "ШОКЕР": (328, 176, 89, 33),
+    "ПИСТОЛЕТ": (328, 216, 89, 33),
+}
+COLOUR_BUTTON = (328, 352, 105, 25)
+GAUGE = (16, 320, 273, 25)
+LABEL1 = (136, 288, 60, 29)  # the label sizes itself to its text: room for two digits
+WEAPON_ORDER = ["РУКА", "МОЛОТ", "ПРЕСС", "ШОКЕР", "ПИСТОЛЕТ"]
+HEALTH_AFTER = [85, 65, 40, 10, 0]
+ROUND_SECONDS = 20
+
+# Qt's colour dialog, as this Qt lays it out under Wine: offsets from its top left.
+COLOUR_DIALOG = "Выбор цвета"
+BLUE = (0, 0, 255)
+BLUE_CELL = (25, 92)  # the first cell of the third row of basic colours
+ADD_CUSTOM = (123, 341)  # "Добавить к пользовательским цветам"
+CUSTOM_CELLS = (11, 278, 220, 40)
+DIALOG_OK = (392, 376)
+REGISTRY_FILES = ("system.reg", "user.reg", "userdef.reg")
+
+
+class X:
+    """The X server and the tools that read it."""
+
+    def __init__(self, display, screens):
+        self.display = display
+        self.screens = screens
+        self.shot_no = 0
+
+    def run(self, *argv, check=False):
+        r = subprocess.run(argv, capture_output=True, text=True, timeout=20,
+                           env={**os.environ, "DISPLAY": self.display})
+        if check and r.returncode != 0:
+            raise Failure(f"{' '.join(argv)}: {r.stderr.strip()}")
+        return r.stdout
+
+    def windows(self, title):
+        """Mapped top-level windows with exactly this title: (id, x, y, w, h, popup)."""
+        found = []
+        for wid in self.run("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$").split():
+            info = self.run("xwininfo", "-all", "-id", wid)
+            fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+            try:
+                geo = tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                      "Width", "Height"))
+            except (KeyError, ValueError):
+                continue  # gone while we looked
+            if self.run("xdotool", "getwindowname", wid).rstrip("\n") != title:
+                continue
+            popup = fields.get("Override Redirect State", "").strip() == "yes"
+            found.append((int(wid), *geo, popup))
+        return found
+
+    def shot(self, name):
+        self.shot_no += 1
+        path = os.path.join(self.screens, f"{self.shot_no:02d}-{name}.png")
+        self.run("import", "-window", "root", path, check=True)
+        log(f"screenshot {os.path.basename(path)}")
+        return path
+
+    def pixels(self, shot, x, y, w, h):
+        """The RGB triples of a rectangle of a screenshot, row by row."""
+        raw = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
+                             capture_output=True, timeout=20, check=True).stdout
+        return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
+    def click(self, x, y):
+        self.run("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
+        self.run("xdotool", "click", "1", check=True)
+
+    def key(self, name):
+        self.run("xdotool", "key", name, check=True)
+
+
+class Game:
+    """One run of the program, its main window and what is on the screen."""
+
+    def __init__(self, x, env, folder, label, work):
+        self.x = x
+        self.label = label
+        self.log_path = os.path.join(work, f"{label}.log")
+        cwd = os.path.join(work, f"{label}-cwd")
+        os.makedirs(cwd, exist_ok=True)
+        with open(self.log_path, "wb") as out:
+            self.proc = subprocess.Popen(["wine", os.path.join(folder, "tulvobash.exe")], stdout=out,
+                                         stderr=subprocess.STDOUT, env=env, cwd=cwd, preexec_fn=die_with_parent)
+        self.started = time.monotonic()
+        log(f"{label}: started {folder}\\tulvobash.exe")
+        self.window = wait_until(f'the window "{MAIN_TITLE}"', self.main_window, 60, self)
+        _, wx, wy, ww, wh, _ = self.window
+        self.origin = (wx, wy + self.menu_bar_height())
+        log(f"{label}: window at {wx},{wy} {ww}x{wh}, client area from {self.origin}")
+
+    def check_alive(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"{self.label}: the program ended (status {self.proc.returncode})")
+
+    def main_window(self):
+        found = [w for w in self.x.windows(MAIN_TITLE) if not w[5]]
+        return found[0] if len(found) == 1 else None
+
+    def menu_bar_height(self):
+        """Rows from the window's top to the first of the client area's background colour."""
+        _, wx, wy, ww, wh, _ = self.window
+        shot = self.x.shot(f"{self.label}-start")
+        column = self.x.pixels(shot, wx + 2, wy, 1, wh)
+        background = column[-3]
+        for row, colour in enumerate(column):
+            if colour == background and row > 0:
+                return row
+        raise Failure("no client area below the menu bar")
+
+    def at(self, rect):
+        """The screen centre of a design rectangle of the client area."""
+        x, y, w, h = rect
+        return self.origin[0] + x + w // 2, self.origin[1] + y + h // 2
+
+    def press(self, caption):
+        self.x.click(*self.at(BUTTONS[caption]))
+
+    def gauge(self, shot):
+        """The share of the gauge that is filled (its fill is black over lime), in per cent."""
+        x, y, w, h = GAUGE
+        row = self.x.pixels(shot, self.origin[0] + x + 1, self.origin[1] + y + 3, w - 2, 1)
+        return round(100 * sum(1 for p in row if sum(p) < 96) / len(row))
+
+    def countdown_picture(self, shot):
+        x, y, w, h = LABEL1
+        return self.x.pixels(shot, self.origin[0] + x, self.origin[1] + y, w, h)
+
+    def wait_gauge(self, want, what):
+        def probe():
+            shot = self.x.shot(f"{self.label}-{what}")
+            got = self.gauge(shot)
+            return (got,) if abs(got - want) <= 1 else None
+
+        got = wait_until(f"the gauge at {want}% {what}", probe, 5, self, interval=0.3)[0]
+        log(f"{self.label}: gauge {got}% {what}")
+
+    def check_countdown_runs(self, what):
+        before = self.countdown_picture(self.x.shot(f"{self.label}-count-a"))
+        time.sleep(1.3)
+        after = self.countdown_picture(self.x.shot(f"{self.label}-count-b"))
+        if before == after:
+            raise Failure(f"{self.label}: the countdown did not change in 1.3 s {what}")
+        log(f"{self.label}: the countdown runs {what}")
+
+    def wait_box(self, timeout, what):
+        """The one message box: a window of its own titled as the application (the menus'
+        popups carry that title too, but the X server places them itself)."""
+        def probe():
+            boxes = [w for w in self.x.windows(APP_TITLE) if not w[5]]
+            if len(boxes) > 1:
+                raise Failure(f"{self.label}: {len(boxes)} boxes open at once")
+            return boxes[0] if boxes else None
+
+        box = wait_until(f'a box titled "{APP_TITLE}" ({what})', probe, timeout, self, interval=0.2)
+        log(f'{self.label}: box "{APP_TITLE}" {what} at {box[1]},{box[2]} {box[3]}x{box[4]}')
+        return box
+
+    def close_box(self, box, what):
+        _, bx, by, bw, bh, _ = box
+        self.x.run("xdotool", "mousemove", "--sync", str(bx + bw // 2), str(by + bh // 4), check=True)
+        self.x.key("Return")
+        wait_until(f"the box ({what}) to close", lambda: not [w for w in self.x.windows(APP_TITLE) if not w[5]],
+                   5, self)
+
+    def menu(self, title_x, item, items):
+        """Opens the menu whose title stands title_x pixels into the menu bar and clicks its
+        item-th of items entries."""
+        _, wx, wy, _, _, _ = self.window
+        self.x.click(wx + title_x, (wy + self.origin[1]) // 2)
+
+        def popup():
+            found = [w for w in self.x.windows(APP_TITLE) if w[5] and w[3] > 1]
+            return found[0] if found else None
+
+        _, px, py, pw, ph = wait_until("the menu to open", popup, 5, self)[:5]
+        self.x.shot(f"{self.label}-menu")
+        self.x.click(px + pw // 2, py + (2 * item - 1) * ph // (2 * items))
+
+    def quit(self):
+        """ Выход, the second of the two entries of the first menu, " Файл"."""
+        self.menu(20, 2, 2)
+        try:
+            status = self.proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure(f'{self.label}: still running 20 s after " Выход"')
+        if status != 0:
+            raise Failure(f'{self.label}: " Выход" ended the program with status {status}')
+        log(f'{self.label}: " Выход" ended the program with status 0')
+
+
+class Session:
+    def __init__(self, zip_path, work):
+        self.work = work
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(os.path.join(work, "screens"))
+        with zipfile.ZipFile(zip_path) as z:
+            z.extractall(os.path.join(work, "unpacked"))
+        (name,) = os.listdir(os.path.join(work, "unpacked"))
+        self.folder = os.path.join(work, "unpacked", name)
+        self.prefix = os.path.join(work, "prefix")
+        self.procs = []
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": os.path.join(work, "home"),
+            "LANG": "C.UTF-8",
+            "WINEPREFIX": self.prefix,
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",  # no offer to install .NET or a browser
+        }
+        os.makedirs(self.env["HOME"])
+
+    def start(self):
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN, "-nolisten", "tcp",
+                                 "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        self.procs.append(xvfb)
+        os.close(w)
+        with os.fdopen(r) as f:
+            display = ":" + f.readline().strip()
+        self.env["DISPLAY"] = display
+        self.x = X(display, os.path.join(self.work, "screens"))
+        log(f"Xvfb on {display}; making the Wine prefix")
+        subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=300,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.settle()
+
+    def settle(self):
+        """Waits until Wine has ended every process of the prefix and saved its registry."""
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=120)
+
+    def stop(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for p in self.procs:
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+    def game(self, label, folder=None):
+        return Game(self.x, self.env, folder or self.folder, label, self.work)
+
+    def registry(self):
+        """Every key of the prefix's registry files with its values, without the times at which
+        Wine last wrote each key."""
+        keys = {}
+        for name in REGISTRY_FILES:
+            key = None
+            with open(os.path.join(self.prefix, name), encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    line = line.rstrip("\n")
+                    if line.startswith("["):
+                        key = f"{name}:{line[:line.rindex(']') + 1]}"
+                        keys[key] = set()
+                    elif key and line and not line.startswith("#time="):
+                        keys[key].add(line)
+        return keys
+
+
+def changed(before, after):
+    return {k for k in before.keys() | after.keys() if before.get(k) != after.get(k)}
+
+
+def plain_session(s):
+    """Title, countdown and " Выход", touching nothing else: what Wine writes on any start."""
+    game = s.game("plain")
+    game.check_countdown_runs("after the start")
+    game.quit()
+
+
+def colour_session(s):
+    """Picks a basic colour, adds it to the custom colours and confirms: the window takes it."""
+    game = s.game("colour")
+    background = (game.origin[0] + 4, game.origin[1] + 370)  # below the gauge, left of the colour button
+    game.x.click(*game.at(COLOUR_BUTTON))
+    # Qt's own title for the dialog, in Russian only when the zip's translation was loaded.
+    dialog = wait_until(f'the colour dialog "{COLOUR_DIALOG}"',
+                        lambda: next((w for w in s.x.windows(COLOUR_DIALOG) if not w[5]), None), 10, game)
+    _, dx, dy, _, _, _ = dialog
+    s.x.shot("colour-dialog")
+    for offset in (BLUE_CELL, ADD_CUSTOM):
+        s.x.click(dx + offset[0], dy + offset[1])
+    x, y, w, h = CUSTOM_CELLS
+    if BLUE not in s.x.pixels(s.x.shot("colour-added"), dx + x, dy + y, w, h):
+        raise Failure("the chosen colour did not show among the custom colours")
+    s.x.click(dx + DIALOG_OK[0], dy + DIALOG_OK[1])
+    wait_until("the colour dialog to close", lambda: not s.x.windows(COLOUR_DIALOG), 5, game)
+
+    def painted():
+        return s.x.pixels(s.x.shot("colour-after"), *background, 1, 1)[0] == BLUE
+
+    wait_until("the window to take the chosen colour", painted, 5, game, interval=0.3)
+    log("colour: the window took the colour; a custom colour was added")
+    game.quit()
+
+
+def win_session(s):
+    game = s.game("win")
+    game.wait_gauge(100, "at the start")
+    for caption, health in zip(WEAPON_ORDER, HEALTH_AFTER):
+        game.press(caption)
+        game.wait_gauge(health, f"after {caption}")
+    box = game.wait_box(3, "after the gauge reached 0")
+    waited = time.monotonic() - game.started
+    if waited >= ROUND_SECONDS - 1:
+        raise Failure(f"the box came {waited:.0f} s into a {ROUND_SECONDS} s round: that is the loss, not the win")
+    s.x.shot("win-box")
+    game.close_box(box, "the win")
+    game.quit()
+
+
+def missing_clip_session(s):
+    """The hammer's clip is gone: its strike gives the error box, takes no health, and the game
+    goes on to the loss box when the time is up."""
+    folder = os.path.join(s.work, "missing-clip", os.path.basename(s.folder))
+    shutil.copytree(s.folder, folder)
+    os.remove(os.path.join(folder, "avi", "molot.avi"))
+    game = s.game("missing", folder)
+    game.press("МОЛОТ")
+    box = game.wait_box(5, "for the missing clip")
+    s.x.shot("missing-error-box")
+    game.close_box(box, "the error")
+    game.wait_gauge(100, "after the strike whose clip is missing")
+    game.check_countdown_runs("after the error box")
+    game.press("РУКА")
+    game.wait_gauge(85, "after РУКА")
+    left = ROUND_SECONDS - (time.monotonic() - game.started)
+    box = game.wait_box(left + 5, "when the time ran out")
+    s.x.shot("missing-loss-box")
+    waited = time.monotonic() - game.started
+    if waited < ROUND_SECONDS - 2:
+        raise Failure(f"the box came {waited:.0f} s into a {ROUND_SECONDS} s round, before the time was up")
+    game.wait_gauge(85, "with the loss box open")
+    game.close_box(box, "the loss")
+    game.quit()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("zip")
+    parser.add_argument("--work", default="build/windows/play")
+    args = parser.parse_args()
+    s = Session(os.path.abspath(args.zip), os.path.abspath(args.work))
+    passed, failed = 0, 0
+    try:
+        s.start()
+        before = s.registry()
+        steps = [("plain", plain_session), ("colour", colour_session), ("win", win_session),
+                 ("missing clip", missing_clip_session)]
+        wine_writes = None
+        for name, step in steps:
+            try:
+                step(s)
+                s.settle()
+                if name == "plain":
+                    after = s.registry()
+                    wine_writes = changed(before, after)
+                    before = after
+                    log(f"Wine itself changed {len(wine_writes)} registry keys on a plain start")
+                elif name == "colour":
+                    after = s.registry()
+                    extra = sorted(changed(before, after) - wine_writes)
+                    qt = sorted(k for k in after if "qtproject" in k.lower())
+                    if extra or qt:
+                        raise Failure(f"the colour session wrote to the registry: {extra + qt}")
+                    log("the colour session left the registry as a plain start does")
+                print(f"PASS: {name}", flush=True)
+                passed += 1
+            except Failure as e:
+                print(f"FAIL: {name}: {e}", flush=True)
+                failed += 1
+                subprocess.run(["wineserver", "-k"], env=s.env, timeout=60)
+                s.settle()
+    finally:
+        s.stop()
+    print(f"play_windows: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
