@@ -1,6 +1,6 @@
 // artgen draws every picture of the game and writes the files of assets/:
 //   artgen --out DIR [--preview DIR] [--sheet FILE]
-// --out writes the clips, the icons, the About picture and the resource list into DIR;
+// --out writes the clips, the icons (PNGs and one Windows icon file) and the About picture into DIR;
 // --preview writes every frame (as quantised for the clip) and every still as PNG into DIR;
 // --sheet reads the written files back and lays them out on one contact sheet.
 
@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTextStream>
 
 #include <cstdio>
 #include <stdexcept>
@@ -102,17 +101,6 @@ void saveBytes(const QByteArray &bytes, const QString &path)
         fail(QStringLiteral("cannot write %1").arg(path));
 }
 
-QString resourceList()
-{
-    QString qrc;
-    QTextStream out(&qrc);
-    out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n    <qresource prefix=\"/assets\">\n";
-    out << "        <file>" << iconName(32) << "</file>\n";
-    out << "        <file>about.png</file>\n";
-    out << "    </qresource>\n</RCC>\n";
-    return qrc;
-}
-
 void writeClips(const QString &outDir, const QString &previewDir)
 {
     const std::vector<std::uint32_t> shared =
@@ -145,7 +133,7 @@ void writeClips(const QString &outDir, const QString &previewDir)
     }
 }
 
-void writeStills(const QString &dir, bool withResources)
+void writeStills(const QString &dir)
 {
     ensureDir(dir + QStringLiteral("/icons"));
     QList<QByteArray> pngs;
@@ -159,8 +147,6 @@ void writeStills(const QString &dir, bool withResources)
     // The Windows program carries the same icons as a resource.
     saveBytes(iconFile(pngs, sizes), dir + QStringLiteral("/icons/tulvobash.ico"));
     savePng(drawAboutPicture(), dir + QStringLiteral("/about.png"));
-    if (withResources)
-        saveBytes(resourceList().toUtf8(), dir + QStringLiteral("/assets.qrc"));
 }
 
 int run(const QStringList &arguments)
@@ -195,9 +181,9 @@ int run(const QStringList &arguments)
         ensureDir(previewDir);
     writeClips(outDir, previewDir);
     if (!outDir.isEmpty())
-        writeStills(outDir, true);
+        writeStills(outDir);
     if (!previewDir.isEmpty())
-        writeStills(previewDir, false);
+        writeStills(previewDir);
 
     if (!sheetPath.isEmpty()) {
         QString why;
