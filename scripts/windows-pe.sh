@@ -19,7 +19,7 @@ pe_is_system_dll() {
         oleaut32.dll | opengl32.dll | setupapi.dll | shcore.dll | shell32.dll | shlwapi.dll | \
         user32.dll | userenv.dll | uxtheme.dll | version.dll | winmm.dll | winspool.drv | \
         ws2_32.dll | wtsapi32.dll | authz.dll | mpr.dll | secur32.dll | dnsapi.dll | iphlpapi.dll | \
-        d2d1.dll | d3dcompiler_47.dll | mf.dll | mfplat.dll | mfreadwrite.dll | propsys.dll | \
+        d2d1.dll | propsys.dll | \
         cfgmgr32.dll | hid.dll | powrprof.dll | rpcrt4.dll | normaliz.dll | usp10.dll) return 0 ;;
     *) return 1 ;;
     esac

@@ -28,7 +28,6 @@ qt_windows_cmake_options=(
     -DFEATURE_xml=OFF
     -DFEATURE_system_zlib=OFF
     -DFEATURE_system_png=OFF
-    -DFEATURE_direct2d=OFF
     -DFEATURE_jpeg=OFF
     -DFEATURE_gif=OFF
     -DFEATURE_ico=OFF

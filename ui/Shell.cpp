@@ -90,15 +90,10 @@ std::unique_ptr<QTranslator> setUpApplication()
 {
     QCoreApplication::setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
     preventSettingsWrites();
-    // Qt's texts come with the program in the Windows folder, and with the system's Qt elsewhere.
     auto qtTexts = std::make_unique<QTranslator>();
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
-    for (const QString &folder : {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
-                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
-        if (qtTexts->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
-            QCoreApplication::installTranslator(qtTexts.get());
-            return qtTexts;
-        }
-    }
-    return nullptr;
+    if (!qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(qtTexts.get());
+    return qtTexts;
 }

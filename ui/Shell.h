@@ -43,16 +43,13 @@ QString errorBoxText(const QString &text);
 
 // The program writes no file. Qt before 6.9 saves the colour dialog's custom colours to the
 // user's settings when a dialog goes away; this points Qt's own settings at a place where no
-// file can ever be made, so nothing is written (and nothing of the user's is read). On Windows
-// Qt would keep them in the registry, which no path covers: the Qt the Windows build ships is
-// built to keep no custom colours at all.
+// file can ever be made, so nothing is written (and nothing of the user's is read).
 void preventSettingsWrites();
 
 // Everything the application needs before its first window: the title from the program
-// file's name, no settings file ever written, and Qt's own texts in Russian from
-// translations/ beside the program (the Windows folder) or from the system's Qt. The
-// translation returned must live as long as the application (null when neither has it: the
-// game runs on in Qt's own language).
+// file's name, no settings file ever written, and Qt's own texts in Russian where the system
+// has them. The translation returned must live as long as the application (null when the
+// system has none: the game runs on in Qt's own language).
 std::unique_ptr<QTranslator> setUpApplication();
 
 // Runs one event handler so that nothing it throws ever reaches Qt's event loop: whatever

@@ -155,8 +155,9 @@ void TestShell::colourDialogWritesNoFile()
     // creates the keys it opens.
     DWORD saved = 0;
     DWORD size = sizeof saved;
-    const LSTATUS found = RegGetValueW(HKEY_CURRENT_USER, L"Software\\QtProject\\OrganizationDefaults\\Qt\\customColors", L"0",
-                                       RRF_RT_REG_DWORD, nullptr, &saved, &size);
+    const LSTATUS found =
+        RegGetValueW(HKEY_CURRENT_USER, L"Software\\QtProject\\OrganizationDefaults\\Qt\\customColors", L"0",
+                     RRF_RT_REG_DWORD, nullptr, &saved, &size);
     QVERIFY2(found != ERROR_SUCCESS || saved != marker.rgba(), "the custom colour is in the registry");
 #endif
 }

@@ -61,21 +61,26 @@ extra=$(comm -13 <(ls "$root/assets/avi") <(ls "$dir/avi" 2>/dev/null))
 # Import closure.
 unresolved=()
 while IFS= read -r -d '' pe; do
-    while read -r dll; do
+    if ! imports=$(pe_imports "$pe"); then
+        unresolved+=("${pe#"$dir"/} cannot be read")
+        continue
+    fi
+    for dll in $imports; do
         pe_is_system_dll "$dll" && continue
         [ -n "$(find "$dir" -maxdepth 1 -iname "$dll" -print -quit)" ] && continue
         unresolved+=("${pe#"$dir"/} imports $dll")
-    done < <(pe_imports "$pe")
+    done
 done < <(find "$dir" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
 [ ${#unresolved[@]} = 0 ] && pass "every imported DLL is in the folder or part of Windows" ||
     fail "$(printf '%s; ' "${unresolved[@]}")"
 
 # GUI subsystem, icon and version information.
 exe=$dir/tulvobash.exe
-if x86_64-w64-mingw32-objdump -p "$exe" | grep -Eq '^Subsystem[[:space:]]+0+2[[:space:]]'; then
+subsystem=$(x86_64-w64-mingw32-objdump -p "$exe" | grep '^Subsystem' || true)
+if [[ $subsystem =~ ^Subsystem[[:space:]]+0+2[[:space:]] ]]; then
     pass "a GUI program"
 else
-    fail "not a GUI program: $(x86_64-w64-mingw32-objdump -p "$exe" | grep '^Subsystem')"
+    fail "not a GUI program: $subsystem"
 fi
 
 sizes=$(wrestool -x -t 14 "$exe" 2>/dev/null >"$work/icon.ico" && icotool -l "$work/icon.ico" |
@@ -86,16 +91,19 @@ else
     fail "icon resource sizes: '${sizes}'"
 fi
 
-versioninfo=$(wrestool -x -t 16 "$exe" 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -c '[:print:]' ' ')
+versioninfo=$(wrestool -x --raw -t 16 "$exe" 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -c '[:print:]' ' ')
 for key in FileVersion ProductVersion; do
-    if echo "$versioninfo" | grep -Eq "$key +$version( |$)"; then
+    if [[ $versioninfo =~ $key\ +${version//./\\.}( |$) ]]; then
         pass "$key $version"
     else
         fail "$key is not $version in: $versioninfo"
     fi
 done
-echo "$versioninfo" | grep -q "OriginalFilename +tulvobash.exe" && pass "OriginalFilename" ||
+if [[ $versioninfo =~ OriginalFilename\ +tulvobash\.exe ]]; then
+    pass "OriginalFilename tulvobash.exe"
+else
     fail "OriginalFilename is not tulvobash.exe"
+fi
 
 echo "check_zip: $passes passed, $failures failed"
 [ "$failures" = 0 ]

@@ -26,10 +26,11 @@ import sys
 import time
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from play_tulvobash import Failure, die_with_parent, log, wait_until  # noqa: E402
+sys.dont_write_bytecode = True  # nothing lands in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+import xsession  # noqa: E402
+from xsession import Failure, log, wait_until  # noqa: E402
 
-SCREEN = "1024x768x24"
 MAIN_TITLE = "Tulvobash II"
 APP_TITLE = "tulvobash"
 
@@ -114,17 +115,14 @@ class X:
 class Game:
     """One run of the program, its main window and what is on the screen."""
 
-    def __init__(self, x, env, folder, label, work):
-        self.x = x
+    def __init__(self, session, folder, label):
+        self.x = session.x
         self.label = label
-        self.log_path = os.path.join(work, f"{label}.log")
-        cwd = os.path.join(work, f"{label}-cwd")
-        os.makedirs(cwd, exist_ok=True)
-        with open(self.log_path, "wb") as out:
-            self.proc = subprocess.Popen(["wine", os.path.join(folder, "tulvobash.exe")], stdout=out,
-                                         stderr=subprocess.STDOUT, env=env, cwd=cwd, preexec_fn=die_with_parent)
+        cwd = session.mkdir(f"{label}-cwd")
+        self.proc = session.spawn(["wine", os.path.join(folder, "tulvobash.exe")], f"{label}.log", session.env,
+                                  cwd=cwd)
         self.started = time.monotonic()
-        log(f"{label}: started {folder}\\tulvobash.exe")
+        log(f"{label}: started {folder}/tulvobash.exe")
         self.window = wait_until(f'the window "{MAIN_TITLE}"', self.main_window, 60, self)
         _, wx, wy, ww, wh, _ = self.window
         self.origin = (wx, wy + self.menu_bar_height())
@@ -169,7 +167,7 @@ class Game:
 
     def wait_gauge(self, want, what):
         def probe():
-            shot = self.x.shot(f"{self.label}-{what}")
+            shot = self.x.shot(f"{self.label}-gauge")
             got = self.gauge(shot)
             return (got,) if abs(got - want) <= 1 else None
 
@@ -185,8 +183,8 @@ class Game:
         log(f"{self.label}: the countdown runs {what}")
 
     def wait_box(self, timeout, what):
-        """The one message box: a window of its own titled as the application (the menus'
-        popups carry that title too, but the X server places them itself)."""
+        """The one message box: a window titled as the application. The menus' popups carry
+        that title too, but as override-redirect windows, which no box is."""
         def probe():
             boxes = [w for w in self.x.windows(APP_TITLE) if not w[5]]
             if len(boxes) > 1:
@@ -230,60 +228,49 @@ class Game:
         log(f'{self.label}: " Выход" ended the program with status 0')
 
 
-class Session:
+class Session(xsession.Session):
+    """The X server, a Wine prefix of its own and the unpacked zip."""
+
     def __init__(self, zip_path, work):
-        self.work = work
         shutil.rmtree(work, ignore_errors=True)
+        super().__init__(work)
+        self.work = work
         os.makedirs(os.path.join(work, "screens"))
         with zipfile.ZipFile(zip_path) as z:
             z.extractall(os.path.join(work, "unpacked"))
         (name,) = os.listdir(os.path.join(work, "unpacked"))
         self.folder = os.path.join(work, "unpacked", name)
         self.prefix = os.path.join(work, "prefix")
-        self.procs = []
+        # Nothing of the build's on Wine's path: the folder must hold all the program needs.
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": os.path.join(work, "home"),
+            "HOME": self.mkdir("home"),
             "LANG": "C.UTF-8",
             "WINEPREFIX": self.prefix,
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",  # no offer to install .NET or a browser
         }
-        os.makedirs(self.env["HOME"])
 
     def start(self):
-        r, w = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN, "-nolisten", "tcp",
-                                 "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
-        self.procs.append(xvfb)
-        os.close(w)
-        with os.fdopen(r) as f:
-            display = ":" + f.readline().strip()
-        self.env["DISPLAY"] = display
-        self.x = X(display, os.path.join(self.work, "screens"))
-        log(f"Xvfb on {display}; making the Wine prefix")
+        super().start()
+        self.env["DISPLAY"] = self.display
+        self.x = X(self.display, os.path.join(self.work, "screens"))
+        log("making the Wine prefix")
         subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=300,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.settle()
 
     def settle(self):
-        """Waits until Wine has ended every process of the prefix and saved its registry."""
+        """Waits until every process of the prefix has ended and Wine has saved its registry."""
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=120)
 
-    def stop(self):
+    def end_games(self):
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=60,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for p in self.procs:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        self.settle()
 
     def game(self, label, folder=None):
-        return Game(self.x, self.env, folder or self.folder, label, self.work)
+        return Game(self, folder or self.folder, label)
 
     def registry(self):
         """Every key of the prefix's registry files with its values, without the times at which
@@ -386,38 +373,42 @@ def main():
     parser.add_argument("--work", default="build/windows/play")
     args = parser.parse_args()
     s = Session(os.path.abspath(args.zip), os.path.abspath(args.work))
+
+    def bail(signum, _frame):
+        raise SystemExit(f"play_windows: signal {signum}")
+
+    signal.signal(signal.SIGTERM, bail)
     passed, failed = 0, 0
     try:
         s.start()
         before = s.registry()
-        steps = [("plain", plain_session), ("colour", colour_session), ("win", win_session),
-                 ("missing clip", missing_clip_session)]
-        wine_writes = None
-        for name, step in steps:
+        wine_writes = set()
+        for name, step in [("plain", plain_session), ("colour", colour_session), ("win", win_session),
+                           ("missing clip", missing_clip_session)]:
             try:
                 step(s)
                 s.settle()
+                after = s.registry()
                 if name == "plain":
-                    after = s.registry()
                     wine_writes = changed(before, after)
-                    before = after
-                    log(f"Wine itself changed {len(wine_writes)} registry keys on a plain start")
+                    log(f"a plain start changed {len(wine_writes)} registry keys: {sorted(wine_writes)}")
                 elif name == "colour":
-                    after = s.registry()
                     extra = sorted(changed(before, after) - wine_writes)
-                    qt = sorted(k for k in after if "qtproject" in k.lower())
-                    if extra or qt:
-                        raise Failure(f"the colour session wrote to the registry: {extra + qt}")
-                    log("the colour session left the registry as a plain start does")
+                    extra += sorted(k for k in after if "qtproject" in k.lower())
+                    if extra:
+                        raise Failure(f"the colour session wrote to the registry: {extra}")
+                    log("the colour session changed the registry no more than a plain start")
+                before = after
                 print(f"PASS: {name}", flush=True)
                 passed += 1
             except Failure as e:
                 print(f"FAIL: {name}: {e}", flush=True)
                 failed += 1
-                subprocess.run(["wineserver", "-k"], env=s.env, timeout=60)
-                s.settle()
+                s.end_games()
+                before = s.registry()
     finally:
-        s.stop()
+        s.end_games()
+        s.stop_all()
     print(f"play_windows: {passed} passed, {failed} failed")
     return 1 if failed else 0
 
