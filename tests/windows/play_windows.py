@@ -137,15 +137,17 @@ class Game:
         return found[0] if len(found) == 1 else None
 
     def menu_bar_height(self):
-        """Rows from the window's top to the first of the client area's background colour."""
+        """Rows from the window's top to the first of the client area's background colour,
+        once the window is painted (a mapped window is black until then)."""
         _, wx, wy, ww, wh, _ = self.window
-        shot = self.x.shot(f"{self.label}-start")
-        column = self.x.pixels(shot, wx + 2, wy, 1, wh)
-        background = column[-3]
-        for row, colour in enumerate(column):
-            if colour == background and row > 0:
-                return row
-        raise Failure("no client area below the menu bar")
+
+        def probe():
+            column = self.x.pixels(self.x.shot(f"{self.label}-start"), wx + 2, wy, 1, wh)
+            background = column[-3]
+            row = next((i for i, colour in enumerate(column) if colour == background), 0)
+            return row if row >= 10 else None  # no menu bar is thinner
+
+        return wait_until("the window to be painted with its menu bar", probe, 10, self, interval=0.2)
 
     def at(self, rect):
         """The screen centre of a design rectangle of the client area."""
