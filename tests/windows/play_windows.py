@@ -12,8 +12,10 @@ It cannot read text: the countdown's digits, the boxes' messages, the menus' cap
 the Russian of Qt's own dialogs are only in the screenshots. It tells the win box from the
 loss box by when each comes and what the gauge shows then.
 
-Wine's registry files are compared after a plain session and after one that confirms a custom
-colour: the second may change no more than the first, where only Wine itself writes.
+Wine's registry files and every file the game could write to (the prefix's C: drive, the
+unpacked folder, the home and working folders) are compared after a plain session and after
+one that confirms a custom colour: the second may change no more than the first, where only
+Wine itself writes.
 """
 
 import argparse
@@ -123,9 +125,10 @@ class Game:
                                   cwd=cwd)
         self.started = time.monotonic()
         log(f"{label}: started {folder}/tulvobash.exe")
-        self.window = wait_until(f'the window "{MAIN_TITLE}"', self.main_window, 60, self)
+        wait_until(f'the window "{MAIN_TITLE}"', self.main_window, 60, self)
+        self.origin = wait_until("the window to settle, painted with its menu bar", self.client_origin, 10, self,
+                                 interval=0.2)
         _, wx, wy, ww, wh, _ = self.window
-        self.origin = (wx, wy + self.menu_bar_height())
         log(f"{label}: window at {wx},{wy} {ww}x{wh}, client area from {self.origin}")
 
     def check_alive(self):
@@ -136,18 +139,20 @@ class Game:
         found = [w for w in self.x.windows(MAIN_TITLE) if not w[5]]
         return found[0] if len(found) == 1 else None
 
-    def menu_bar_height(self):
-        """Rows from the window's top to the first of the client area's background colour,
-        once the window is painted (a mapped window is black until then)."""
-        _, wx, wy, ww, wh, _ = self.window
-
-        def probe():
-            column = self.x.pixels(self.x.shot(f"{self.label}-start"), wx + 2, wy, 1, wh)
-            background = column[-3]
-            row = next((i for i, colour in enumerate(column) if colour == background), 0)
-            return row if row >= 10 else None  # no menu bar is thinner
-
-        return wait_until("the window to be painted with its menu bar", probe, 10, self, interval=0.2)
+    def client_origin(self):
+        """The client area's top left, once the window has its final size (it takes it when
+        the frame is known) and is painted (black until then): the menu bar is the rows above
+        the first of the client area's background colour."""
+        first = self.main_window()
+        time.sleep(0.3)
+        self.window = self.main_window()
+        if not first or not self.window or first[1:5] != self.window[1:5]:
+            return None
+        _, wx, wy, _, wh, _ = self.window
+        column = self.x.pixels(self.x.shot(f"{self.label}-start"), wx + 2, wy, 1, wh)
+        background = column[-3]
+        row = next((i for i, colour in enumerate(column) if colour == background), 0)
+        return (wx, wy + row) if row >= 10 else None  # no menu bar is thinner
 
     def at(self, rect):
         """The screen centre of a design rectangle of the client area."""
@@ -184,17 +189,29 @@ class Game:
             raise Failure(f"{self.label}: the countdown did not change in 1.3 s {what}")
         log(f"{self.label}: the countdown runs {what}")
 
-    def wait_box(self, timeout, what):
-        """The one message box: a window titled as the application. The menus' popups carry
-        that title too, but as override-redirect windows, which no box is."""
+    def wait_box(self, timeout, what, error_icon):
+        """The one message box: a window titled as the application (the menus' popups carry
+        that title too, but as override-redirect windows, which no box is), painted, with the
+        error icon's red cross or, for the game's own messages, no icon."""
         def probe():
             boxes = [w for w in self.x.windows(APP_TITLE) if not w[5]]
             if len(boxes) > 1:
                 raise Failure(f"{self.label}: {len(boxes)} boxes open at once")
-            return boxes[0] if boxes else None
+            if not boxes:
+                return None
+            _, bx, by, bw, bh, _ = boxes[0]
+            pixels = self.x.pixels(self.x.shot(f"{self.label}-box"), bx, by, bw, bh)
+            if len(set(pixels)) < 3:
+                return None  # not painted yet
+            red = sum(1 for r, g, b in pixels if r > 180 and g < 90 and b < 90)
+            return boxes[0], red
 
-        box = wait_until(f'a box titled "{APP_TITLE}" ({what})', probe, timeout, self, interval=0.2)
-        log(f'{self.label}: box "{APP_TITLE}" {what} at {box[1]},{box[2]} {box[3]}x{box[4]}')
+        box, red = wait_until(f'a box titled "{APP_TITLE}" ({what})', probe, timeout, self, interval=0.2)
+        log(f'{self.label}: box "{APP_TITLE}" {what} at {box[1]},{box[2]} {box[3]}x{box[4]}, {red} red pixels')
+        if error_icon and red < 50:
+            raise Failure(f"{self.label}: the box {what} has no error icon")
+        if not error_icon and red:
+            raise Failure(f"{self.label}: the box {what} has an icon or red in it")
         return box
 
     def close_box(self, box, what):
@@ -291,6 +308,24 @@ class Session(xsession.Session):
         return keys
 
 
+    def files(self):
+        """Every file and folder a program here could write to: the prefix's C: drive, the
+        unpacked zip, the home folder and the games' working folders, with sizes and times."""
+        found = {}
+        tops = [os.path.join(self.prefix, "drive_c"), os.path.join(self.work, "unpacked"), self.env["HOME"]]
+        tops += [os.path.join(self.work, d) for d in os.listdir(self.work) if d.endswith("-cwd")]
+        for top in tops:
+            for folder, dirs, names in os.walk(top):
+                for name in dirs + names:
+                    path = os.path.join(folder, name)
+                    st = os.lstat(path)
+                    found[f"file:{os.path.relpath(path, self.work)}"] = (st.st_size, st.st_mtime_ns)
+        return found
+
+    def state(self):
+        return {**self.registry(), **self.files()}
+
+
 def changed(before, after):
     return {k for k in before.keys() | after.keys() if before.get(k) != after.get(k)}
 
@@ -334,7 +369,7 @@ def win_session(s):
     for caption, health in zip(WEAPON_ORDER, HEALTH_AFTER):
         game.press(caption)
         game.wait_gauge(health, f"after {caption}")
-    box = game.wait_box(3, "after the gauge reached 0")
+    box = game.wait_box(3, "after the gauge reached 0", error_icon=False)
     waited = time.monotonic() - game.started
     if waited >= ROUND_SECONDS - 1:
         raise Failure(f"the box came {waited:.0f} s into a {ROUND_SECONDS} s round: that is the loss, not the win")
@@ -351,7 +386,7 @@ def missing_clip_session(s):
     os.remove(os.path.join(folder, "avi", "molot.avi"))
     game = s.game("missing", folder)
     game.press("МОЛОТ")
-    box = game.wait_box(5, "for the missing clip")
+    box = game.wait_box(5, "for the missing clip", error_icon=True)
     s.x.shot("missing-error-box")
     game.close_box(box, "the error")
     game.wait_gauge(100, "after the strike whose clip is missing")
@@ -359,7 +394,7 @@ def missing_clip_session(s):
     game.press("РУКА")
     game.wait_gauge(85, "after РУКА")
     left = ROUND_SECONDS - (time.monotonic() - game.started)
-    box = game.wait_box(left + 5, "when the time ran out")
+    box = game.wait_box(left + 5, "when the time ran out", error_icon=False)
     s.x.shot("missing-loss-box")
     waited = time.monotonic() - game.started
     if waited < ROUND_SECONDS - 2:
@@ -383,23 +418,23 @@ def main():
     passed, failed = 0, 0
     try:
         s.start()
-        before = s.registry()
+        before = s.state()
         wine_writes = set()
         for name, step in [("plain", plain_session), ("colour", colour_session), ("win", win_session),
                            ("missing clip", missing_clip_session)]:
             try:
                 step(s)
                 s.settle()
-                after = s.registry()
+                after = s.state()
                 if name == "plain":
                     wine_writes = changed(before, after)
-                    log(f"a plain start changed {len(wine_writes)} registry keys: {sorted(wine_writes)}")
+                    log(f"a plain start changed {len(wine_writes)} registry keys and files: {sorted(wine_writes)}")
                 elif name == "colour":
                     extra = sorted(changed(before, after) - wine_writes)
                     extra += sorted(k for k in after if "qtproject" in k.lower())
                     if extra:
-                        raise Failure(f"the colour session wrote to the registry: {extra}")
-                    log("the colour session changed the registry no more than a plain start")
+                        raise Failure(f"the colour session wrote to the registry or the disk: {extra}")
+                    log("the colour session changed the registry and the files no more than a plain start")
                 before = after
                 print(f"PASS: {name}", flush=True)
                 passed += 1
@@ -407,7 +442,7 @@ def main():
                 print(f"FAIL: {name}: {e}", flush=True)
                 failed += 1
                 s.end_games()
-                before = s.registry()
+                before = s.state()
     finally:
         s.end_games()
         s.stop_all()
