@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -175,6 +176,16 @@ void TestClipDamage::damaged_data()
         const std::size_t second = riff::offsetOf(b, "00dc", riff::offsetOf(b, "00dc") + 4);
         riff::set32(b, second + 4, 0xFFFFFFF0u);
         opens("frame size near 2^32: the frames before it stay", b, 1);
+    }
+    {
+        // An index ahead of movi survives the cut and still names the last frame, which the file
+        // holds but for one byte: the index is not to be believed, the whole frames before are.
+        auto t = variants::tree();
+        std::rotate(t[0].kids.begin() + 1, t[0].kids.end() - 1, t[0].kids.end()); // hdrl idx1 movi
+        const std::size_t pad = movi(t).kids.back().data.size() & 1;
+        Bytes b = riff::write(t);
+        b.resize(b.size() - pad - 1);
+        opens("idx1 before movi, the file cut one byte into the last frame", b, variants::frameCount - 1);
     }
     fails("frame runs past movi", patched32(rle, "movi", -4, 4 + 8 + 10), "runs past its list 'movi'");
     {
