@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,8 +49,15 @@ public:
         if (!m_window)
             return;
         const QSize frame = m_window->frameGeometry().size() - m_window->geometry().size();
-        m_window->resize(m_outer.size() - frame);
-        m_window->move(m_outer.topLeft());
+        QRect place = m_outer;
+        // Scaled up (QT_SCALE_FACTOR, a dense screen), the designed place may run off the screen.
+        const QScreen *screen = QGuiApplication::screenAt(m_outer.center());
+        if (!screen)
+            screen = m_window->screen();
+        if (screen)
+            place = fitOnScreen(m_outer, screen->availableGeometry());
+        m_window->resize(place.size() - frame);
+        m_window->move(place.topLeft());
     }
 
 protected:
@@ -69,6 +77,20 @@ private:
 };
 
 } // namespace
+
+QRect fitOnScreen(const QRect &outer, const QRect &available)
+{
+    QRect place = outer;
+    if (place.right() > available.right())
+        place.moveRight(available.right());
+    if (place.bottom() > available.bottom())
+        place.moveBottom(available.bottom());
+    if (place.left() < available.left())
+        place.moveLeft(available.left());
+    if (place.top() < available.top())
+        place.moveTop(available.top());
+    return place;
+}
 
 void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient)
 {

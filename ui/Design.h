@@ -47,6 +47,11 @@ void setBackground(QWidget *widget, const QColor &color);
 // while the window never gets smaller than `minClient` (when given).
 void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient);
 
+// Where a window designed at `outer` goes on a screen whose free area is `available`: exactly
+// the designed place where it fits, else moved in just far enough to show whole (its top left
+// corner where it is larger than the area, so the menu bar stays in reach).
+QRect fitOnScreen(const QRect &outer, const QRect &available);
+
 QString aboutPicture(); // resource path of the About picture
 QString iconPicture();  // resource path of the 32 × 32 window icon
 
