@@ -58,7 +58,7 @@ inline void putU16(std::vector<std::uint8_t> &out, std::uint16_t v)
     out.push_back(std::uint8_t(v >> 8));
 }
 
-inline void setU32(std::vector<std::uint8_t> &out, std::size_t at, std::uint32_t v)
+inline void setU32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t v)
 {
     out[at] = std::uint8_t(v);
     out[at + 1] = std::uint8_t(v >> 8);

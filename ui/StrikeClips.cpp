@@ -6,24 +6,19 @@
 #include <QDir>
 #include <QFileInfo>
 
-// The design stores frame counts of 9, 9, 7, 9, 9; opening a clip replaces them with its own.
-const std::array<ClipEntry, 5> ClipTable{{
-    {"Animate1", "tulvo.avi", QSize(224, 229), 9},
-    {"Animate2", "molot.avi", QSize(224, 229), 9},
-    {"Animate3", "zagim.avi", QSize(224, 229), 7},
-    {"Animate4", "Shoker.avi", QSize(223, 228), 9},
-    {"Animate5", "Gun.avi", QSize(223, 228), 9},
-}};
-
-QString findClip(const QString &fileName)
+QString findClip(const QString &dir, const QString &fileName)
 {
-    const QString dir = QCoreApplication::applicationDirPath();
     const QString beside = dir + QStringLiteral("/avi/") + fileName;
     const QString installed = QDir::cleanPath(dir + QStringLiteral("/../share/tulvobash/avi/") + fileName);
     for (const QString &path : {beside, installed})
         if (QFileInfo(path).isFile())
             return path;
     return beside;
+}
+
+QString findClip(const QString &fileName)
+{
+    return findClip(QCoreApplication::applicationDirPath(), fileName);
 }
 
 // Only the five weapons have players, and the game raises no errors of its own: any other k is

@@ -1,28 +1,22 @@
 #pragma once
 
-#include <QSize>
+#include "game/Clips.h"
+
 #include <QString>
 
 #include <array>
 
 class TAnimate;
 
-// The five strike clips, one player a weapon, stacked on one spot of the game window.
-struct ClipEntry {
-    const char *player;   // "Animate1" …
-    const char *fileName; // the file's own name, looked up by findClip
-    QSize designSize;
-    int storedStopFrame;
-};
-
-extern const std::array<ClipEntry, 5> ClipTable;
-
-// Where a clip file is: avi/ beside the executable, then the installed data folder
-// (../share/tulvobash/avi/ from the executable). Returns the first existing path, or the
-// path beside the executable when neither exists (the player then shows blank).
+// Where a clip file is for a program in programDir: avi/ beside it, then the installed data
+// folder (../share/tulvobash/avi/ from it). Returns the first existing path, or the path
+// beside the program when neither exists (the player then shows blank).
+QString findClip(const QString &programDir, const QString &fileName);
+// The same for this program.
 QString findClip(const QString &fileName);
 
-// ShowClip and StartClip over the five players; k runs 1 … 5, anything else is ignored.
+// ShowClip and StartClip over the five players of tulvo::ClipTable, one a weapon, stacked on one
+// spot of the game window; k runs 1 … 5, anything else is ignored.
 class StrikeClips final {
 public:
     explicit StrikeClips(const std::array<TAnimate *, 5> &players) : m_players(players) {}

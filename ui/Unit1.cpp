@@ -122,10 +122,10 @@ void TForm1::buildControls()
 
     const auto makeAnimate = [client](int k) {
         auto *player = new TAnimate(client);
-        const ClipEntry &clip = ClipTable[k - 1];
+        const tulvo::ClipEntry &clip = tulvo::ClipTable[k - 1];
         player->setObjectName(QString::fromLatin1(clip.player));
-        player->setGeometry(QRect(AnimatePos, clip.designSize));
-        player->setStopFrame(clip.storedStopFrame);
+        player->setGeometry(QRect(AnimatePos, QSize(clip.width, clip.height)));
+        player->setStopFrame(clip.frames);
         player->setFileName(findClip(QString::fromLatin1(clip.fileName)));
         player->setAccessibleName(QStringLiteral("Тулво"));
         return player;

@@ -1,6 +1,7 @@
+#include "game/Clips.h"
 #include "media/Clip.h"
 #include "media/ClipWriter.h"
-#include "tests/media/Fixtures.h"
+#include "tests/common/Fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -146,8 +147,8 @@ int main(int argc, char **argv)
     }
     const bool named = !paths.empty();
     if (!named)
-        for (const char *name : {"tulvo", "molot", "zagim", "Shoker", "Gun"})
-            paths.push_back(std::string(TULVO_SOURCE_DIR) + "/assets/avi/" + name + ".avi");
+        for (const tulvo::ClipEntry &entry : tulvo::ClipTable)
+            paths.push_back(std::string(TULVO_SOURCE_DIR) + "/assets/avi/" + entry.fileName);
     for (const std::string &path : paths) {
         auto bytes = fileBytes(path);
         if (!bytes.empty())

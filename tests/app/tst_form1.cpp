@@ -1,5 +1,5 @@
 #include "BoxProbe.h"
-#include "media/ClipWriter.h"
+#include "tests/common/ClipFixture.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
@@ -21,27 +21,6 @@
 #include <memory>
 
 namespace {
-
-// A small clip of the strike size, written by the game's own writer.
-QString writeFixture(const QString &dir, const QString &name, int frames)
-{
-    tulvo::media::ClipSpec spec;
-    spec.width = 224;
-    spec.height = 229;
-    spec.framePeriodUs = 20000;
-    spec.palette = {0xFFFFFF, 0x000000, 0xC03020};
-    std::vector<tulvo::media::IndexedFrame> data;
-    for (int f = 0; f < frames; ++f) {
-        tulvo::media::IndexedFrame frame(std::size_t(spec.width * spec.height), 0);
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x)
-                frame[std::size_t((y + 10 * f) * spec.width + x + 10 * f)] = 2;
-        data.push_back(std::move(frame));
-    }
-    const QString path = dir + "/" + name;
-    const std::string error = tulvo::media::writeClipFile(path.toStdString(), spec, data);
-    return error.empty() ? path : QString();
-}
 
 // Records every box instead of showing it.
 struct Recorded {
@@ -115,12 +94,12 @@ void TestForm1::init()
 
     const std::array<TAnimate *, 5> players{m_form->Animate1, m_form->Animate2, m_form->Animate3,
                                             m_form->Animate4, m_form->Animate5};
-    const int frames[] = {9, 9, 7, 9, 9};
-    for (int k = 0; k < 5; ++k) {
-        const QString path = writeFixture(m_dir.path(), QStringLiteral("clip%1.avi").arg(k + 1), frames[k]);
-        QVERIFY(!path.isEmpty());
-        players[std::size_t(k)]->setFileName(path);
-    }
+    // Small clips of the strike size.
+    const QStringList clips =
+        fixture::writePlayerClips(QDir(m_dir.path()), QSize(224, 229), fixture::periodMs(20));
+    QVERIFY(!clips.isEmpty());
+    for (int k = 0; k < 5; ++k)
+        players[std::size_t(k)]->setFileName(clips[k]);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }

@@ -2,10 +2,12 @@
 # Installs the build into a scratch root and checks what a desktop finds there: the binary, its
 # clips where the binary looks for them, the desktop entry and metainfo (validated as installed),
 # an icon of the stated size in each hicolor folder, and a man page troff reads cleanly.
-#   check_install.sh BUILD_DIR SCRATCH_DIR
+#   check_install.sh BUILD_DIR SCRATCH_DIR CLIP_LIST
+# CLIP_LIST is the build's list of the clips (clips.txt): every file named in it must be installed.
 set -euo pipefail
 build=$1
 root=$2
+clips=$(cat "$3")
 app_id=example.tulvobash.TulvobashII
 
 rm -rf "$root"
@@ -19,7 +21,7 @@ problem() {
 }
 
 [ -x "$usr/bin/tulvobash" ] || problem "bin/tulvobash is missing or not executable"
-for clip in tulvo.avi molot.avi zagim.avi Shoker.avi Gun.avi; do
+for clip in $clips; do
     # The game looks in ../share/tulvobash/avi from its own folder.
     [ -s "$usr/bin/../share/tulvobash/avi/$clip" ] || problem "clip $clip is not in share/tulvobash/avi"
 done
@@ -47,8 +49,9 @@ if [ -f "$man" ]; then
 fi
 
 # Only what belongs to the game lands in the prefix.
+clip_names=$(echo $clips | sed 's/\./\\./g; s/ /|/g')
 unexpected=$(cd "$usr" && find . -type f | sed 's|^\./||' |
-    grep -v -E "^(bin/tulvobash|share/tulvobash/avi/[A-Za-z]+\.avi|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/man/man6/tulvobash\.6)$" || true)
+    grep -v -E "^(bin/tulvobash|share/tulvobash/avi/($clip_names)|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/man/man6/tulvobash\.6)$" || true)
 [ -z "$unexpected" ] || problem "unexpected files installed: $unexpected"
 
 [ "$fail" = 0 ] && echo "install layout: good"

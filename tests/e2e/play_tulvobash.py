@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Plays the real tulvobash binary as a player would, on an X server of its own.
 
-    play_tulvobash.py BINARY [--screens DIR] [--timeout SECONDS]
+    play_tulvobash.py BINARY --clips LIST [--screens DIR] [--timeout SECONDS]
+
+LIST is the build's list of the clips (clips.txt): a line a player, in the weapons' order, with
+the files of that player's clip.
 
 Input goes in through xdotool (pointer clicks, as a player); what the game shows is read back
 through the accessibility bus (AT-SPI) and the X server (window titles and geometry). Every
@@ -13,10 +16,7 @@ Every process started here is ended on the way out, whatever happened.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import os
-import select
 import shutil
 import signal
 import subprocess
@@ -24,12 +24,16 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # nothing lands in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+import xsession  # noqa: E402
+from xsession import Failure, game_env, log  # noqa: E402
+
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 WINDOW_TITLE = "Tulvobash II"
 APP_TITLE = "tulvobash"  # the program file's name, lower-cased after the first letter
 WINDOW_GEOMETRY = (262, 147, 446, 427)  # outer: with no window manager there is no frame
-SCREEN = "1024x768x24"
 
 # Design positions in the client area (below the menu bar): name on screen, left, top, and
 # width x height where the design fixes them (labels size themselves to their text).
@@ -45,29 +49,10 @@ CONTROLS = [
 LABEL1_POS = (136, 288)
 ABOUT_TITLE = "О программе"
 ABOUT_GEOMETRY = (405, 265, 235, 260)
-CLIPS = ["tulvo.avi", "molot.avi", "zagim.avi", "Shoker.avi", "Gun.avi"]
 
 WON = "Вы победили!!!"
 LOST = "Вы проиграли!!!"
 CLIP_ERROR = "Cannot open AVI."
-
-
-class Failure(Exception):
-    pass
-
-
-def log(msg):
-    print(f"[{time.monotonic() - START:6.1f}s] {msg}", flush=True)
-
-
-START = time.monotonic()
-
-
-def die_with_parent():
-    # A child outlives a driver killed from outside (a CTest timeout) by no more than a moment.
-    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
-    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-    os.setpgrp()
 
 
 def wait_until(what, probe, timeout, app=None, interval=0.1):
@@ -91,130 +76,18 @@ def wait_until(what, probe, timeout, app=None, interval=0.1):
         time.sleep(interval)
 
 
-def descendants(pids):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        ppid = int(stat.rsplit(")", 1)[1].split()[1])
-        children.setdefault(ppid, []).append(int(entry))
-    found, todo = [], list(pids)
-    while todo:
-        pid = todo.pop()
-        for child in children.get(pid, []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", ctypes.c_ulong),
-        ("message_type", ctypes.c_ulong),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_long * 5),
-    ]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-class XLib:
-    """The one thing xdotool of this age cannot do: ask a window to close as its close box
-    does (WM_DELETE_WINDOW), rather than destroy it."""
-
-    def __init__(self, display):
-        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XInternAtom.restype = ctypes.c_ulong
-        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        self.x.XFlush.argtypes = [ctypes.c_void_p]
-        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = display
-
-    def close_window(self, window_id):
-        dpy = self.x.XOpenDisplay(self.display.encode())
-        if not dpy:
-            raise Failure(f"cannot open X display {self.display}")
-        try:
-            protocols = self.x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-            delete = self.x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-            ev = XEvent()
-            ev.xclient.type = 33  # ClientMessage
-            ev.xclient.window = window_id
-            ev.xclient.message_type = protocols
-            ev.xclient.format = 32
-            ev.xclient.data[0] = delete
-            ev.xclient.data[1] = 0  # CurrentTime
-            self.x.XSendEvent(dpy, window_id, 0, 0, ctypes.byref(ev))
-            self.x.XFlush(dpy)
-        finally:
-            self.x.XCloseDisplay(dpy)
-
-
-class Session:
+class Session(xsession.Session):
     """The X server, the session bus with its accessibility registry, and every game started."""
 
     def __init__(self, screens):
-        self.tmp = tempfile.mkdtemp(prefix="tulvobash-e2e-")
+        super().__init__(tempfile.mkdtemp(prefix="tulvobash-e2e-"))
         self.screens = screens
         self.shot_no = 0
-        self.procs = []
-        self.display = None
-        self.bus = None
         self.game = None
-
-    def spawn(self, argv, log_name, env, cwd=None, pass_fds=()):
-        out = open(os.path.join(self.tmp, log_name), "wb")
-        p = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env, cwd=cwd,
-                             pass_fds=pass_fds, preexec_fn=die_with_parent)
-        out.close()
-        self.procs.append(p)
-        return p
-
-    def read_line_from(self, fd, what, timeout=15):
-        data = b""
-        deadline = time.monotonic() + timeout
-        while not data.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([fd], [], [], left)[0]:
-                raise Failure(f"timed out waiting for {what}")
-            chunk = os.read(fd, 256)
-            if not chunk:
-                raise Failure(f"{what}: the process ended before saying it")
-            data += chunk
-        os.close(fd)
-        return data.decode().strip()
+        self.clips = []  # the files of each player's clip, from the build
 
     def start(self):
-        base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.mkdir("driver-home"),
-                    "LANG": "C.UTF-8"}
-        r, w = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
-                   "xvfb.log", base_env, pass_fds=(w,))
-        os.close(w)
-        self.display = ":" + self.read_line_from(r, "Xvfb to report its display")
-        base_env["DISPLAY"] = self.display
-        log(f"Xvfb on {self.display}")
-
-        r, w = os.pipe()
-        self.spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], "dbus.log", base_env,
-                   pass_fds=(w,))
-        os.close(w)
-        self.bus = self.read_line_from(r, "dbus-daemon to report its address")
-
+        super().start()
         # The accessibility client library reads these when it first connects.
         os.environ["DISPLAY"] = self.display
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus
@@ -223,12 +96,6 @@ class Session:
 
         self.desktop = pyatspi.Registry.getDesktop(0)
         self.desktop.childCount  # starts the registry before the first game asks for it
-        self.xlib = XLib(self.display)
-
-    def mkdir(self, name):
-        path = os.path.join(self.tmp, name)
-        os.makedirs(path, exist_ok=True)
-        return path
 
     def screenshot(self, name):
         self.shot_no += 1
@@ -244,11 +111,6 @@ class Session:
                        timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         log(f"window picture {name}")
 
-    def xdotool(self, *args):
-        r = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10,
-                           env={**os.environ, "DISPLAY": self.display})
-        return r.stdout
-
     def geometry(self, window_id):
         """Position and size of an X window, as the X server has it."""
         info = subprocess.run(["xwininfo", "-display", self.display, "-id", str(window_id)], capture_output=True,
@@ -256,59 +118,16 @@ class Session:
         fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
         return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
-    def click(self, x, y):
-        self.xdotool("mousemove", "--sync", str(x), str(y))
-        self.xdotool("click", "1")
-
     def launch(self, binary, label):
         work = self.mkdir(f"{label}/work")
         home = self.mkdir(f"{label}/home")
         runtime = self.mkdir(f"{label}/runtime")
         os.chmod(runtime, 0o700)
-        env = {
-            "PATH": "/usr/bin:/bin",
-            "HOME": home,
-            "XDG_RUNTIME_DIR": runtime,
-            "LANG": "C.UTF-8",
-            "DISPLAY": self.display,
-            "DBUS_SESSION_BUS_ADDRESS": self.bus,
-            "QT_QPA_PLATFORM": "xcb",
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        }
-        for keep in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if keep in os.environ:
-                env[keep] = os.environ[keep]
+        env = game_env(self, home, runtime, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         proc = self.spawn([binary], f"{label}.log", env, cwd=work)
         log(f"started {binary} (pid {proc.pid}) in {work}")
         self.game = Game(self, proc, label, work)
         return self.game
-
-    def stop_all(self):
-        """Ends every process started here and whatever they started in turn."""
-        def start_time(pid):
-            try:
-                with open(f"/proc/{pid}/stat") as f:
-                    return f.read().rsplit(")", 1)[1].split()[19]
-            except OSError:
-                return None
-
-        mine = [p.pid for p in self.procs]
-        everyone = [(pid, start_time(pid)) for pid in descendants(mine) + mine]
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            for pid, started in everyone:
-                if started is not None and start_time(pid) == started:  # still the same process
-                    try:
-                        os.kill(pid, sig)
-                    except ProcessLookupError:
-                        pass
-            deadline = time.monotonic() + 3
-            while time.monotonic() < deadline and any(p.poll() is None for p in self.procs):
-                time.sleep(0.05)
-        for p in self.procs:
-            try:
-                p.wait(timeout=1)
-            except subprocess.TimeoutExpired:
-                pass
 
 
 class Game:
@@ -324,11 +143,7 @@ class Game:
         self.window_id = None
 
     def output(self):
-        try:
-            with open(os.path.join(self.s.tmp, f"{self.label}.log"), errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
+        return self.s.log_text(f"{self.label}.log")
 
     def check_alive(self):
         if self.proc.poll() is not None:
@@ -472,7 +287,7 @@ class Game:
         return None
 
     def close_with_close_box(self):
-        self.s.xlib.close_window(self.window_id)
+        self.s.close_window(self.window_id)
 
     def wait_exit(self, how):
         try:
@@ -613,7 +428,7 @@ def pause_and_continue(s, binary):
     before = game.countdown()
     wait_until("the countdown to run behind the About window", lambda: game.countdown() != before, 3, game)
     s.screenshot("about")
-    s.xlib.close_window(int(about[0]))
+    s.close_window(int(about[0]))
     wait_until("the About window to close", lambda: not game.x_windows(ABOUT_TITLE), 5, game)
 
     game.menu("Настройка", " Пауза")
@@ -669,21 +484,32 @@ def wait_for_loss(s, binary):
     game.check_wrote_nothing()
 
 
-def find_clip_folder(binary):
+def read_clip_list(path):
+    """The files of each player's clip, in the weapons' order, as the build lists them."""
+    with open(path) as f:
+        players = [line.split() for line in f if line.strip()]
+    if len(players) != 5:
+        raise Failure(f"{path} lists {len(players)} clips, not one for each of the five weapons")
+    return players
+
+
+def find_clip_folder(binary, clips):
     here = os.path.dirname(os.path.abspath(binary))
+    files = [name for player in clips for name in player]
     for folder in (os.path.join(here, "avi"), os.path.join(here, "..", "share", "tulvobash", "avi")):
-        if all(os.path.isfile(os.path.join(folder, c)) for c in CLIPS):
+        if all(os.path.isfile(os.path.join(folder, c)) for c in files):
             return os.path.normpath(folder)
-    raise Failure(f"the five clips are neither in avi/ beside {binary} nor in ../share/tulvobash/avi/")
+    raise Failure(f"the clips {files} are neither in avi/ beside {binary} nor in ../share/tulvobash/avi/")
 
 
 def missing_clip(s, binary):
-    # A copy of the game whose pistol clip is gone: nothing else may notice.
+    # A copy of the game whose pistol clip (the fifth weapon's) is gone: nothing else may notice.
     copy_bin = s.mkdir("nogun/bin")
     shutil.copy2(binary, copy_bin)
     avi = os.path.join(copy_bin, "avi")
-    shutil.copytree(find_clip_folder(binary), avi)
-    os.remove(os.path.join(avi, "Gun.avi"))
+    shutil.copytree(find_clip_folder(binary, s.clips), avi)
+    for name in s.clips[4]:
+        os.remove(os.path.join(avi, name))
     game = s.launch(os.path.join(copy_bin, os.path.basename(binary)), "nogun")
     game.wait_started()
 
@@ -708,6 +534,7 @@ SCENARIOS = [play_to_win, pause_and_continue, wait_for_loss, missing_clip]
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("binary")
+    parser.add_argument("--clips", required=True, help="the build's clips.txt")
     parser.add_argument("--screens", default="e2e-screens")
     parser.add_argument("--timeout", type=int, default=180, help="the whole run's bound, seconds")
     parser.add_argument("--only", help="run just this scenario")
@@ -737,6 +564,7 @@ def main():
     s = Session(os.path.abspath(args.screens))
     failed = None
     try:
+        s.clips = read_clip_list(args.clips)
         s.start()
         for scenario in SCENARIOS:
             if args.only and scenario.__name__ != args.only:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/ClipWriter.h"
-#include "tests/media/Fixtures.h"
+#include "tests/common/Fixtures.h"
 #include "tests/media/Riff.h"
 
 #include <algorithm>

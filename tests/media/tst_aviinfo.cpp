@@ -1,5 +1,5 @@
 #include "media/ClipWriter.h"
-#include "tests/media/Fixtures.h"
+#include "tests/common/Fixtures.h"
 #include "tests/media/Variants.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "media/Clip.h"
 #include "media/ClipWriter.h"
-#include "tests/media/Fixtures.h"
+#include "tests/common/Fixtures.h"
 #include "tests/media/Variants.h"
 
 #include <QTest>

@@ -24,17 +24,18 @@ directory must also be empty afterwards.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.dont_write_bytecode = True  # nothing lands in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from xsession import Failure, Session, game_env, log  # noqa: E402
 
 MAIN_TITLE = "Tulvobash II"
 BOX_TITLE = "tulvobash"
@@ -63,16 +64,6 @@ FD_CHANGES = {
 # Every call that takes a path, and those above that act through an fd.
 TRACED = ["%file", *sorted(FD_CHANGES)]
 
-
-class Failure(Exception):
-    pass
-
-
-def log(msg):
-    print(f"[{time.monotonic() - START:5.1f}s] {msg}", flush=True)
-
-
-START = time.monotonic()
 
 # --- the filter -----------------------------------------------------------------------------
 
@@ -164,44 +155,8 @@ def written_files(trace_dir):
 # --- the X server, the bus and the game ----------------------------------------------------
 
 
-def die_with_parent():
-    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
-    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG: nothing outlives a driver killed by CTest
-    os.setpgrp()
-
-
-def read_line(fd, what, timeout=15):
-    data, deadline = b"", time.monotonic() + timeout
-    while not data.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            raise Failure(f"timed out waiting for {what}")
-        chunk = os.read(fd, 256)
-        if not chunk:
-            raise Failure(f"{what}: it ended before saying")
-        data += chunk
-    os.close(fd)
-    return data.decode().strip()
-
-
-class Display:
-    """Pointer, keys, pictures and windows of one X server."""
-
-    def __init__(self, name):
-        self.name = name
-        self.env = {**os.environ, "DISPLAY": name}
-        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XInternAtom.restype = ctypes.c_ulong
-        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        self.x.XFlush.argtypes = [ctypes.c_void_p]
-        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    def xdotool(self, *args):
-        r = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10, env=self.env)
-        return r.stdout
+class Display(Session):
+    """Pointer, keys, pictures and windows of the session's X server."""
 
     def windows(self):
         """The visible top-level windows with a name: {id: name}."""
@@ -233,12 +188,8 @@ class Display:
         return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
 
     def layout(self, layouts):
-        subprocess.run(["setxkbmap", "-display", self.name, "-layout", layouts], check=True, timeout=20)
+        subprocess.run(["setxkbmap", "-display", self.display, "-layout", layouts], check=True, timeout=20)
         time.sleep(0.3)  # the clients take in the new keyboard
-
-    def click(self, x, y):
-        self.xdotool("mousemove", "--sync", str(x), str(y))
-        self.xdotool("click", "1")
 
     def keys(self, *keys):
         for k in keys:
@@ -247,7 +198,7 @@ class Display:
 
     def picture(self, x, y, w, h, keep=None):
         """The screen's pixels in a rectangle: rows of (r, g, b)."""
-        ppm = subprocess.run(["import", "-display", self.name, "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
                               "-depth", "8", "ppm:-"], capture_output=True, timeout=20, check=True).stdout
         if keep:
             with open(keep, "wb") as f:
@@ -260,32 +211,6 @@ class Display:
 
     def pixel(self, x, y):
         return self.picture(x, y, 1, 1)[0][0]
-
-    def close_window(self, window):
-        """What a close box does: WM_DELETE_WINDOW, which the window may answer by hiding."""
-
-        class ClientMessage(ctypes.Structure):
-            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-        class XEvent(ctypes.Union):
-            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-        dpy = self.x.XOpenDisplay(self.name.encode())
-        if not dpy:
-            raise Failure(f"cannot open display {self.name}")
-        try:
-            ev = XEvent()
-            ev.xclient.type = 33  # ClientMessage
-            ev.xclient.window = window
-            ev.xclient.message_type = self.x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-            ev.xclient.format = 32
-            ev.xclient.data[0] = self.x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-            self.x.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev))
-            self.x.XFlush(dpy)
-        finally:
-            self.x.XCloseDisplay(dpy)
 
 
 def menu_titles(picture):
@@ -310,47 +235,22 @@ def play(binary, tmp, keep):
     for d in (home, runtime, work, trace):
         os.makedirs(d)
     os.chmod(runtime, 0o700)
-    procs = []
-
-    def spawn(argv, log_name, env, cwd=None, pass_fds=()):
-        out = open(os.path.join(tmp, log_name), "wb")
-        p = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env, cwd=cwd, pass_fds=pass_fds,
-                             preexec_fn=die_with_parent)
-        out.close()
-        procs.append(p)
-        return p
-
-    base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.path.join(tmp, "driver-home"), "LANG": "C.UTF-8"}
-    os.makedirs(base["HOME"])
+    display = Display(tmp)
     try:
-        r, w = os.pipe()
-        spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp",
-               "-noreset"], "xvfb.log", base, pass_fds=(w,))
-        os.close(w)
-        display = Display(":" + read_line(r, "Xvfb to name its display"))
+        display.start(f"{SCREEN[0]}x{SCREEN[1]}x24")
         # A Russian desktop's keyboard: the dialog's access letters are Cyrillic.
         display.layout("us,ru")
-        r, w = os.pipe()
-        spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], "dbus.log",
-              {**base, "DISPLAY": display.name}, pass_fds=(w,))
-        os.close(w)
-        bus = read_line(r, "the session bus to give its address")
 
-        env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime, "LANG": "C.UTF-8",
-               "DISPLAY": display.name, "DBUS_SESSION_BUS_ADDRESS": bus, "QT_QPA_PLATFORM": "xcb"}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+        env = game_env(display, home, runtime)
         strace = ["strace", "-f", "-ff", "-qq", "-y", "-z", "-s", "96", "-o", os.path.join(trace, "t"),
                   "-e", "trace=" + ",".join(TRACED), binary]
-        game = spawn(strace, "game.log", env, cwd=work)
+        game = display.spawn(strace, "game.log", env, cwd=work)
         started = time.monotonic()
-        log(f"{binary} under strace on {display.name}")
+        log(f"{binary} under strace on {display.display}")
 
         def alive():
             if game.poll() is not None:
-                with open(os.path.join(tmp, "game.log"), errors="replace") as f:
-                    raise Failure(f"the game ended early with status {game.returncode}:\n{f.read()}")
+                raise Failure(f"the game ended early with status {game.returncode}:\n{display.log_text('game.log')}")
 
         main = display.wait_window(MAIN_TITLE, 30, alive)
         wx, wy, ww, wh = display.geometry(main)
@@ -445,20 +345,7 @@ def play(binary, tmp, keep):
             raise Failure(f"the game (under strace) ended with status {status}")
         log("ended with status 0")
     finally:
-        for p in reversed(procs):
-            # strace's own children first: a tracee outlives a killed tracer.
-            try:
-                with open(f"/proc/{p.pid}/task/{p.pid}/children") as f:
-                    for child in f.read().split():
-                        os.kill(int(child), signal.SIGKILL)
-            except (OSError, ValueError):
-                pass
-            if p.poll() is None:
-                p.kill()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    pass
+        display.stop_all()
 
     found, calls = written_files(trace)
     left = {d: sorted(os.listdir(p)) for d, p in (("working directory", work), ("HOME", home),

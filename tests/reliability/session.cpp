@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
     const std::array<QPushButton *, 5> buttons{form1->Button1, form1->Button2, form1->Button3, form1->Button4,
                                                form1->Button5};
     for (std::size_t k = 0; k < players.size(); ++k)
-        players[k]->setFileName(clips.filePath(QString::fromLatin1(ClipTable[k].fileName)));
+        players[k]->setFileName(clips.filePath(QString::fromLatin1(tulvo::ClipTable[k].fileName)));
     // The countdown waits until the strikes are in, however slowly the process runs.
     form1->Timer1->stop();
 

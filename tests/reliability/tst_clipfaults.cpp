@@ -1,5 +1,6 @@
 #include "game/Rules.h"
-#include "tests/ui/ClipFixture.h"
+#include "media/Bytes.h"
+#include "tests/common/ClipFixture.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
@@ -33,22 +34,16 @@ enum class Outcome { Error, Plays, Either };
 
 constexpr int fixtureFrames = 6;
 
+// The clip's own little-endian helpers over a QByteArray's bytes.
 std::uint32_t u32(const QByteArray &b, qsizetype at)
 {
-    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+    return tulvo::media::detail::readU32(reinterpret_cast<const std::uint8_t *>(b.constData()) + at);
 }
 
 void put32(QByteArray &b, qsizetype at, std::uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((v >> (8 * i)) & 0xFF);
-}
-
-void put16(QByteArray &b, qsizetype at, std::uint16_t v)
-{
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
+    tulvo::media::detail::setU32({reinterpret_cast<std::uint8_t *>(b.data()), std::size_t(b.size())},
+                                 std::size_t(at), v);
 }
 
 // The position of a chunk's code (the first one, the headers come before any frame data).
@@ -153,9 +148,9 @@ std::vector<Damage> damages()
         Outcome::Error);
     add(
         QStringLiteral("height 0"), [strf](B b) { return put32(b, strf(b) + 8, 0), b; }, Outcome::Error);
+    // The bit count is 8, so its low byte alone makes it 7.
     add(
-        QStringLiteral("RLE8 with 7 bits"), [strf](B b) { return put16(b, strf(b) + 14, 7), b; },
-        Outcome::Error);
+        QStringLiteral("RLE8 with 7 bits"), [strf](B b) { return b[strf(b) + 14] = 7, b; }, Outcome::Error);
     add(
         QStringLiteral("unknown compression"), [strf](B b) { return b.replace(strf(b) + 16, 4, "XVID"); },
         Outcome::Error);
@@ -299,7 +294,8 @@ void TestClipFaults::damagedClip_data()
     const std::vector<Damage> all = damages();
     for (std::size_t i = 0; i < all.size(); ++i)
         for (int weapon = 1; weapon <= 5; ++weapon)
-            QTest::addRow("%s, %s", qPrintable(all[i].name), ClipTable[std::size_t(weapon - 1)].fileName)
+            QTest::addRow("%s, %s", qPrintable(all[i].name),
+                          tulvo::ClipTable[std::size_t(weapon - 1)].fileName)
                 << int(i) << weapon;
 }
 
@@ -312,7 +308,8 @@ void TestClipFaults::damagedClip()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QString::fromLatin1(ClipTable[std::size_t(weapon - 1)].fileName));
+    const QString path =
+        dir.filePath(QString::fromLatin1(tulvo::ClipTable[std::size_t(weapon - 1)].fileName));
     switch (damage.source) {
     case Source::Bytes:
         QVERIFY(writeFile(path, damage.make(m_goodBytes)));

@@ -1,5 +1,5 @@
 #include "game/Rules.h"
-#include "tests/ui/ClipFixture.h"
+#include "tests/common/ClipFixture.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
@@ -521,14 +521,8 @@ void TestSoak::initTestCase()
     QVERIFY(m_dir.isValid());
     QApplication::setApplicationName(QStringLiteral("tulvobash"));
     // Small clips with a short period: plays end within a few turns of the event loop.
-    const int frames[] = {9, 9, 7, 9, 9};
-    for (int k = 0; k < 5; ++k) {
-        const QString path =
-            fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("clip%1.avi").arg(k + 1), frames[k],
-                                    QSize(24, 24), fixture::periodMs(2));
-        QVERIFY(!path.isEmpty());
-        m_clips << path;
-    }
+    m_clips = fixture::writePlayerClips(QDir(m_dir.path()), QSize(24, 24), fixture::periodMs(2));
+    QVERIFY(!m_clips.isEmpty());
 }
 
 // After every event of a long random session the window agrees with the rules: health within

@@ -1,7 +1,8 @@
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 
-#include "ClipFixture.h"
+#include "tests/common/ClipFixture.h"
+#include "tests/common/Pictures.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -340,7 +341,7 @@ private slots:
         QCOMPARE(player->size(), fixture::FigureSize);
 
         const QImage img = picture(window);
-        QVERIFY(img.save(QDir::current().filePath(QStringLiteral("players-and-gauge.png"))));
+        QVERIFY(img.save(QDir(fixture::pictureDir(m_dir)).filePath(QStringLiteral("players-and-gauge.png"))));
         const QImage alone = picture(*player);
         QCOMPARE(img.copy(player->geometry()), alone);
         QCOMPARE(img.copy(gauge->geometry()), picture(*gauge));

@@ -1,5 +1,7 @@
 #include "ui/TGauge.h"
 
+#include "tests/common/Pictures.h"
+
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QDir>
@@ -41,6 +43,8 @@ int inkOver(const QImage &img, const QRect &box, const QRect &part, const QColor
 
 class TestGauge final : public QObject {
     Q_OBJECT
+
+    QTemporaryDir m_pictures;
 
 private slots:
     // A fresh gauge holds a real value (QProgressBar alone starts at "no value", -1).
@@ -168,7 +172,7 @@ private slots:
     }
 
     // The drawn gauge: a 1-px border, the fill up to the percentage, the number readable over
-    // whichever parts it covers. The images are kept beside the test for a look.
+    // whichever parts it covers. TULVO_TEST_PICTURES keeps the images for a look.
     void image_data()
     {
         QTest::addColumn<int>("progress");
@@ -184,7 +188,8 @@ private slots:
         styleAsGauge1(g);
         g.setProgress(progress);
         const QImage img = g.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QVERIFY(img.save(QDir::current().filePath(QStringLiteral("gauge-%1.png").arg(progress))));
+        QVERIFY(img.save(
+            QDir(fixture::pictureDir(m_pictures)).filePath(QStringLiteral("gauge-%1.png").arg(progress))));
         QCOMPARE(img.size(), QSize(273, 25));
 
         const QRgb black = qRgb(0, 0, 0);

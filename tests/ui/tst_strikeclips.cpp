@@ -1,14 +1,12 @@
 #include "ui/StrikeClips.h"
 #include "ui/TAnimate.h"
 
-#include "ClipFixture.h"
+#include "tests/common/ClipFixture.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 
 #include <stdexcept>
 
@@ -53,30 +51,6 @@ QList<bool> onlyVisible(int k)
         v << (i == k);
     return v;
 }
-
-// Makes a file for findClip's lookup and removes it (and the folders it made) again.
-struct PlacedFile {
-    explicit PlacedFile(const QString &path) : m_path(path)
-    {
-        const QString dir = QDir::cleanPath(QFileInfo(path).absolutePath());
-        for (QString d = dir; !QFileInfo::exists(d); d = d.left(d.lastIndexOf(QLatin1Char('/'))))
-            m_madeDirs.prepend(d);
-        QDir().mkpath(dir);
-        QFile f(path);
-        m_ok = f.open(QIODevice::WriteOnly);
-    }
-    ~PlacedFile()
-    {
-        QFile::remove(m_path);
-        for (auto it = m_madeDirs.crbegin(); it != m_madeDirs.crend(); ++it)
-            QDir().rmdir(*it);
-    }
-    bool ok() const { return m_ok; }
-
-    QString m_path;
-    QStringList m_madeDirs;
-    bool m_ok = false;
-};
 
 } // namespace
 
@@ -168,39 +142,39 @@ private slots:
             QVERIFY(!p->Active());
     }
 
-    // Clips are looked up beside the executable first, then in the installed data folder; with
-    // neither there, the path beside the executable (the player then shows blank).
+    // Clips are looked up beside the program first, then in the installed data folder; with
+    // neither there, the path beside the program (the player then shows blank).
     void findClip_data()
     {
         QTest::addColumn<bool>("beside");
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("expectedFolder");
-        const QString app = QCoreApplication::applicationDirPath();
-        const QString besideDir = app + QStringLiteral("/avi");
-        const QString installedDir = QDir::cleanPath(app + QStringLiteral("/../share/tulvobash/avi"));
-        QTest::newRow("neither") << false << false << besideDir;
-        QTest::newRow("installed only") << false << true << installedDir;
-        QTest::newRow("beside only") << true << false << besideDir;
-        QTest::newRow("both: beside wins") << true << true << besideDir;
+        QTest::newRow("neither") << false << false << QStringLiteral("bin/avi");
+        QTest::newRow("installed only") << false << true << QStringLiteral("share/tulvobash/avi");
+        QTest::newRow("beside only") << true << false << QStringLiteral("bin/avi");
+        QTest::newRow("both: beside wins") << true << true << QStringLiteral("bin/avi");
     }
     void findClip()
     {
         QFETCH(bool, beside);
         QFETCH(bool, installed);
         QFETCH(QString, expectedFolder);
-        const QString app = QCoreApplication::applicationDirPath();
-        // a name no other run uses, so runs side by side do not meet
-        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".avi");
-        std::unique_ptr<PlacedFile> b, i;
-        if (beside)
-            b = std::make_unique<PlacedFile>(app + QStringLiteral("/avi/") + name);
-        if (installed)
-            i = std::make_unique<PlacedFile>(app + QStringLiteral("/../share/tulvobash/avi/") + name);
-        QVERIFY(!b || b->ok());
-        QVERIFY(!i || i->ok());
-        const QString found = ::findClip(name);
+        // A program installed in root/bin, in a folder of this test's own.
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString name = QStringLiteral("clip.avi");
+        const auto place = [&root, &name](const QString &folder) {
+            QDir dir(root.path());
+            QFile f(dir.filePath(folder + QLatin1Char('/') + name));
+            return dir.mkpath(folder) && f.open(QIODevice::WriteOnly);
+        };
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(!beside || place(QStringLiteral("bin/avi")));
+        QVERIFY(!installed || place(QStringLiteral("share/tulvobash/avi")));
+        const QString found = ::findClip(root.filePath(QStringLiteral("bin")), name);
         QCOMPARE(QFileInfo(found).fileName(), name);
-        QCOMPARE(QDir::cleanPath(QFileInfo(found).absolutePath()), expectedFolder);
+        QCOMPARE(QDir::cleanPath(QFileInfo(found).absolutePath()),
+                 QDir::cleanPath(root.filePath(expectedFolder)));
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/Clips.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QRgb>
@@ -79,12 +81,11 @@ inline QColor colour(QRgb rgb)
     return QColor::fromRgb(rgb);
 }
 
-// Clip frames: the two sizes of the players, and where Tulvo stands in both. Every clip
-// starts and ends with him at this spot, measured from the top-left corner.
-inline constexpr int ClipWidth = 224;
-inline constexpr int ClipHeight = 229;
-inline constexpr int SmallClipWidth = 223;
-inline constexpr int SmallClipHeight = 228;
+// Clip frames: the larger of the players' two sizes (the game's clip table has both), and where
+// Tulvo stands. Every clip starts and ends with him at this spot, measured from the top-left
+// corner.
+inline constexpr int ClipWidth = tulvo::ClipTable[0].width;
+inline constexpr int ClipHeight = tulvo::ClipTable[0].height;
 inline constexpr QPointF RestFeet{112.0, 216.0};
 
 // One strike lasts well under a second.

@@ -4,8 +4,11 @@
 #include "tools/artgen/Props.h"
 #include "tools/artgen/Tulvo.h"
 
+#include "game/Clips.h"
+
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 
 namespace artgen {
@@ -423,14 +426,17 @@ void gunFrame(QPainter &p, int i)
 
 std::vector<StrikeClip> strikeClips()
 {
-    using namespace look;
-    return {
-        {QStringLiteral("tulvo.avi"), ClipWidth, ClipHeight, 9, handFrame},
-        {QStringLiteral("molot.avi"), ClipWidth, ClipHeight, 9, hammerFrame},
-        {QStringLiteral("zagim.avi"), ClipWidth, ClipHeight, 7, pressFrame},
-        {QStringLiteral("Shoker.avi"), SmallClipWidth, SmallClipHeight, 9, shockerFrame},
-        {QStringLiteral("Gun.avi"), SmallClipWidth, SmallClipHeight, 9, gunFrame},
-    };
+    // One drawing a weapon, in the order of the game's clip table.
+    using Drawing = void (*)(QPainter &, int);
+    constexpr std::array<Drawing, tulvo::ClipTable.size()> drawings{handFrame, hammerFrame, pressFrame,
+                                                                    shockerFrame, gunFrame};
+    std::vector<StrikeClip> clips;
+    for (std::size_t k = 0; k < drawings.size(); ++k) {
+        const tulvo::ClipEntry &entry = tulvo::ClipTable[k];
+        clips.push_back(
+            {QString::fromLatin1(entry.fileName), entry.width, entry.height, entry.frames, drawings[k]});
+    }
+    return clips;
 }
 
 void drawRestFrame(QPainter &p)

@@ -1,6 +1,6 @@
 // artgen draws every picture of the game and writes the files of assets/:
 //   artgen --out DIR [--preview DIR] [--sheet FILE]
-// --out writes the clips, the icons, the About picture and the resource list into DIR;
+// --out writes the clips, the icons and the About picture into DIR;
 // --preview writes every frame (as quantised for the clip) and every still as PNG into DIR;
 // --sheet reads the written files back and lays them out on one contact sheet.
 
@@ -15,10 +15,8 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTextStream>
 
 #include <cstdio>
 #include <stdexcept>
@@ -47,28 +45,9 @@ void savePng(const QImage &image, const QString &path)
         fail(QStringLiteral("cannot write %1").arg(path));
 }
 
-void saveText(const QString &text, const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
-        !file.flush())
-        fail(QStringLiteral("cannot write %1").arg(path));
-}
-
 QString iconName(int size)
 {
     return QStringLiteral("icons/tulvobash-%1.png").arg(size);
-}
-
-QString resourceList()
-{
-    QString qrc;
-    QTextStream out(&qrc);
-    out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n    <qresource prefix=\"/assets\">\n";
-    out << "        <file>" << iconName(32) << "</file>\n";
-    out << "        <file>about.png</file>\n";
-    out << "    </qresource>\n</RCC>\n";
-    return qrc;
 }
 
 void writeClips(const QString &outDir, const QString &previewDir)
@@ -103,14 +82,12 @@ void writeClips(const QString &outDir, const QString &previewDir)
     }
 }
 
-void writeStills(const QString &dir, bool withResources)
+void writeStills(const QString &dir)
 {
     ensureDir(dir + QStringLiteral("/icons"));
     for (const int size : IconSizes)
         savePng(drawIcon(size), dir + QLatin1Char('/') + iconName(size));
     savePng(drawAboutPicture(), dir + QStringLiteral("/about.png"));
-    if (withResources)
-        saveText(resourceList(), dir + QStringLiteral("/assets.qrc"));
 }
 
 int run(const QStringList &arguments)
@@ -145,9 +122,9 @@ int run(const QStringList &arguments)
         ensureDir(previewDir);
     writeClips(outDir, previewDir);
     if (!outDir.isEmpty())
-        writeStills(outDir, true);
+        writeStills(outDir);
     if (!previewDir.isEmpty())
-        writeStills(previewDir, false);
+        writeStills(previewDir);
 
     if (!sheetPath.isEmpty()) {
         QString why;

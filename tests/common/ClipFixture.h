@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/Clips.h"
 #include "media/ClipWriter.h"
 
 #include <QColor>
@@ -9,13 +10,26 @@
 #include <QPainter>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
 
-// Clips written for the tests by the media writer: frame k (1-based) is one solid colour,
-// frameColour(k), so a grabbed picture tells which frame is on screen.
+// Clip files written for the Qt tests by the media writer, all through writeClip.
 namespace fixture {
+
+// Writes the frames to dir/name and returns the path ("" on failure).
+inline QString writeClip(const QDir &dir, const QString &name, const tulvo::media::ClipSpec &spec,
+                         const std::vector<tulvo::media::IndexedFrame> &frames)
+{
+    const QString path = dir.filePath(name);
+    if (!tulvo::media::writeClipFile(QFile::encodeName(path).toStdString(), spec, frames).empty())
+        return {};
+    return path;
+}
+
+// In a solid clip frame k (1-based) is one colour, frameColour(k), so a grabbed picture tells
+// which frame is on screen.
 
 inline QRgb frameColour(int k)
 {
@@ -43,10 +57,22 @@ inline QString writeSolidClip(const QDir &dir, const QString &name, int frames, 
     std::vector<tulvo::media::IndexedFrame> data;
     for (int k = 1; k <= frames; ++k)
         data.emplace_back(std::size_t(size.width()) * std::size_t(size.height()), std::uint8_t((k - 1) % 10));
-    const QString path = dir.filePath(name);
-    if (!tulvo::media::writeClipFile(QFile::encodeName(path).toStdString(), spec, data).empty())
-        return {};
-    return path;
+    return writeClip(dir, name, spec, data);
+}
+
+// Five solid clips clip1.avi … clip5.avi, one a player, with the frame counts of the game's clip
+// table; returns their paths, or an empty list on failure.
+inline QStringList writePlayerClips(const QDir &dir, QSize size, std::uint32_t framePeriodUs)
+{
+    QStringList paths;
+    for (std::size_t k = 0; k < tulvo::ClipTable.size(); ++k) {
+        const QString path = writeSolidClip(dir, QStringLiteral("clip%1.avi").arg(k + 1),
+                                            tulvo::ClipTable[k].frames, size, framePeriodUs);
+        if (path.isEmpty())
+            return {};
+        paths << path;
+    }
+    return paths;
 }
 
 // A clip that looks like something, for pictures of the players: a round figure at rest on
@@ -95,10 +121,7 @@ inline QString writeFigureClip(const QDir &dir, const QString &name)
             }
         frames.push_back(std::move(frame));
     }
-    const QString path = dir.filePath(name);
-    if (!tulvo::media::writeClipFile(QFile::encodeName(path).toStdString(), spec, frames).empty())
-        return {};
-    return path;
+    return writeClip(dir, name, spec, frames);
 }
 
 // The colour at the middle of a grabbed picture.

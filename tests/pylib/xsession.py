@@ -1,0 +1,225 @@
+"""What the drivers of the real program share: an X server and a session bus of their own, the
+processes started on them, the environment a game gets there, and the one X request xdotool of
+this age cannot make.
+
+    from xsession import Failure, Session, game_env, log
+
+Every process started through a Session is ended by stop_all, with whatever it started in turn.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import select
+import signal
+import subprocess
+import time
+
+SCREEN = "1024x768x24"
+START = time.monotonic()
+
+
+class Failure(Exception):
+    pass
+
+
+def log(msg):
+    print(f"[{time.monotonic() - START:6.1f}s] {msg}", flush=True)
+
+
+def die_with_parent():
+    # A child outlives a driver killed from outside (a CTest timeout) by no more than a moment.
+    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    os.setpgrp()
+
+
+def read_line(fd, what, timeout=15):
+    """One line from a pipe a starting server writes its name or address into; closes fd."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise Failure(f"timed out waiting for {what}")
+        chunk = os.read(fd, 256)
+        if not chunk:
+            raise Failure(f"{what}: the process ended before saying it")
+        data += chunk
+    os.close(fd)
+    return data.decode().strip()
+
+
+def descendants(pids):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat.rsplit(")", 1)[1].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], list(pids)
+    while todo:
+        pid = todo.pop()
+        for child in children.get(pid, []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def game_env(session, home, runtime, **extra):
+    """A game's environment in the session, as on a desktop: a home, a runtime folder of its
+    own and the session bus, so nothing has a reason to make a fallback folder. The sanitizers'
+    options pass through."""
+    env = {
+        "PATH": "/usr/bin:/bin",
+        "HOME": home,
+        "XDG_RUNTIME_DIR": runtime,
+        "LANG": "C.UTF-8",
+        "DISPLAY": session.display,
+        "DBUS_SESSION_BUS_ADDRESS": session.bus,
+        "QT_QPA_PLATFORM": "xcb",
+        **extra,
+    }
+    for keep in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        if keep in os.environ:
+            env[keep] = os.environ[keep]
+    return env
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class Session:
+    """An X server and a session bus of their own, and every process started on them; each
+    process's output goes to a log in tmp."""
+
+    def __init__(self, tmp):
+        self.tmp = tmp
+        self.procs = []
+        self.display = None
+        self.bus = None
+        self._x = None
+
+    def mkdir(self, name):
+        path = os.path.join(self.tmp, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def spawn(self, argv, log_name, env, cwd=None, pass_fds=()):
+        out = open(os.path.join(self.tmp, log_name), "wb")
+        p = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env, cwd=cwd, pass_fds=pass_fds,
+                             preexec_fn=die_with_parent)
+        out.close()
+        self.procs.append(p)
+        return p
+
+    def log_text(self, log_name):
+        try:
+            with open(os.path.join(self.tmp, log_name), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def start(self, screen=SCREEN):
+        """Xvfb, then the session bus on it."""
+        base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.mkdir("driver-home"),
+                    "LANG": "C.UTF-8"}
+        r, w = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
+                   "xvfb.log", base_env, pass_fds=(w,))
+        os.close(w)
+        self.display = ":" + read_line(r, "Xvfb to report its display")
+        base_env["DISPLAY"] = self.display
+        log(f"Xvfb on {self.display}")
+
+        r, w = os.pipe()
+        self.spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], "dbus.log", base_env,
+                   pass_fds=(w,))
+        os.close(w)
+        self.bus = read_line(r, "dbus-daemon to report its address")
+
+    def xdotool(self, *args):
+        r = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10,
+                           env={**os.environ, "DISPLAY": self.display})
+        return r.stdout
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        self.xdotool("click", "1")
+
+    def close_window(self, window_id):
+        """What a close box does: WM_DELETE_WINDOW, which the window may answer by hiding,
+        rather than destroying the window as xdotool would."""
+        if self._x is None:
+            x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+            x.XOpenDisplay.restype = ctypes.c_void_p
+            x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            x.XInternAtom.restype = ctypes.c_ulong
+            x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+            x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+            x.XFlush.argtypes = [ctypes.c_void_p]
+            x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            self._x = x
+        dpy = self._x.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise Failure(f"cannot open X display {self.display}")
+        try:
+            ev = _XEvent()
+            ev.xclient.type = 33  # ClientMessage
+            ev.xclient.window = window_id
+            ev.xclient.message_type = self._x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+            ev.xclient.format = 32
+            ev.xclient.data[0] = self._x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+            ev.xclient.data[1] = 0  # CurrentTime
+            self._x.XSendEvent(dpy, window_id, 0, 0, ctypes.byref(ev))
+            self._x.XFlush(dpy)
+        finally:
+            self._x.XCloseDisplay(dpy)
+
+    def stop_all(self):
+        """Ends every process started here and whatever they started in turn, children first
+        (a tracee outlives a killed tracer)."""
+
+        def start_time(pid):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(")", 1)[1].split()[19]
+            except OSError:
+                return None
+
+        mine = [p.pid for p in self.procs]
+        everyone = [(pid, start_time(pid)) for pid in descendants(mine) + mine]
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            for pid, started in everyone:
+                if started is not None and start_time(pid) == started:  # still the same process
+                    try:
+                        os.kill(pid, sig)
+                    except ProcessLookupError:
+                        pass
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline and any(p.poll() is None for p in self.procs):
+                time.sleep(0.05)
+        for p in self.procs:
+            try:
+                p.wait(timeout=1)
+            except subprocess.TimeoutExpired:
+                pass
