@@ -126,7 +126,7 @@ void TForm1::buildControls()
         player->setObjectName(QString::fromLatin1(clip.player));
         player->setGeometry(QRect(AnimatePos, QSize(clip.width, clip.height)));
         player->setStopFrame(clip.frames);
-        player->setFileName(findClip(QString::fromLatin1(clip.fileName)));
+        player->setFilePath(findClip(clip.fileName));
         player->setAccessibleName(QStringLiteral("Тулво"));
         return player;
     };

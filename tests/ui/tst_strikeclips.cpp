@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -143,38 +145,48 @@ private slots:
     }
 
     // Clips are looked up beside the program first, then in the installed data folder; with
-    // neither there, the path beside the program (the player then shows blank).
+    // neither there, the path beside the program (the player then shows blank). The folders'
+    // names are bytes: one that is not UTF-8 is found as it is.
     void findClip_data()
     {
+        QTest::addColumn<QByteArray>("program"); // the program's folder under the test's own
         QTest::addColumn<bool>("beside");
         QTest::addColumn<bool>("installed");
-        QTest::addColumn<QString>("expectedFolder");
-        QTest::newRow("neither") << false << false << QStringLiteral("bin/avi");
-        QTest::newRow("installed only") << false << true << QStringLiteral("share/tulvobash/avi");
-        QTest::newRow("beside only") << true << false << QStringLiteral("bin/avi");
-        QTest::newRow("both: beside wins") << true << true << QStringLiteral("bin/avi");
+        QTest::addColumn<QByteArray>("expectedFolder");
+        QTest::newRow("neither") << QByteArray("bin") << false << false << QByteArray("bin/avi");
+        QTest::newRow("installed only")
+            << QByteArray("bin") << false << true << QByteArray("share/tulvobash/avi");
+        QTest::newRow("beside only") << QByteArray("bin") << true << false << QByteArray("bin/avi");
+        QTest::newRow("both: beside wins") << QByteArray("bin") << true << true << QByteArray("bin/avi");
+        // "Игры" in Windows-1251
+        const QByteArray games("\xc8\xe3\xf0\xfb");
+        QTest::newRow("beside, under a folder that is not UTF-8")
+            << games + "/bin" << true << false << games + "/bin/avi";
+        QTest::newRow("installed, under a folder that is not UTF-8")
+            << games + "/bin" << false << true << games + "/share/tulvobash/avi";
     }
     void findClip()
     {
+        QFETCH(QByteArray, program);
         QFETCH(bool, beside);
         QFETCH(bool, installed);
-        QFETCH(QString, expectedFolder);
-        // A program installed in root/bin, in a folder of this test's own.
+        QFETCH(QByteArray, expectedFolder);
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        const QString name = QStringLiteral("clip.avi");
-        const auto place = [&root, &name](const QString &folder) {
-            QDir dir(root.path());
-            QFile f(dir.filePath(folder + QLatin1Char('/') + name));
-            return dir.mkpath(folder) && f.open(QIODevice::WriteOnly);
+        const std::filesystem::path base = QFile::encodeName(root.path()).toStdString();
+        const std::filesystem::path bin = base / program.toStdString();
+        const auto place = [&base](const char *folder) {
+            std::error_code ec;
+            std::filesystem::create_directories(base / folder, ec);
+            return !ec && std::ofstream(base / folder / "clip.avi").good();
         };
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("bin")));
-        QVERIFY(!beside || place(QStringLiteral("bin/avi")));
-        QVERIFY(!installed || place(QStringLiteral("share/tulvobash/avi")));
-        const QString found = ::findClip(root.filePath(QStringLiteral("bin")), name);
-        QCOMPARE(QFileInfo(found).fileName(), name);
-        QCOMPARE(QDir::cleanPath(QFileInfo(found).absolutePath()),
-                 QDir::cleanPath(root.filePath(expectedFolder)));
+        std::filesystem::create_directories(bin);
+        QVERIFY(!beside || place((program + "/avi").constData()));
+        QVERIFY(!installed || place((program + "/../share/tulvobash/avi").constData()));
+        const std::filesystem::path found = ::findClip(bin, "clip.avi");
+        QCOMPARE(QByteArray::fromStdString(found.lexically_normal().string()),
+                 QByteArray::fromStdString((base / expectedFolder.toStdString() / "clip.avi").string()));
+        QCOMPARE(std::filesystem::is_regular_file(found), beside || installed);
     }
 };
 
