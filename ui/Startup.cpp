@@ -97,6 +97,8 @@ void releaseStderr(bool say)
 void holdStderr()
 {
 #ifdef Q_OS_LINUX
+    if (::fcntl(STDERR_FILENO, F_GETFD) < 0)
+        return; // no standard error: nothing to hold back, and the memory file must not become it
     // An anonymous memory file: nothing appears on any file system.
     heldStderr = ::memfd_create("tulvobash-stderr", MFD_CLOEXEC);
     if (heldStderr < 0)
