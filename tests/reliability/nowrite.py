@@ -25,8 +25,8 @@ What counts as writing a file, judged from successful calls only (strace -z):
 Writes to sockets, pipes and eventfds are the X connection, the session bus and Qt's own wake-ups:
 talk, not files; but a socket bound to a path is a file (a bus launched for the game would make
 one). A process started is a fork or clone without CLONE_THREAD, or an exec of anything but the
-game. HOME, XDG_RUNTIME_DIR (where there is one) and the working directory must also be empty
-afterwards.
+game. HOME, XDG_RUNTIME_DIR (where there is one), TMPDIR and the working directory must also be
+empty afterwards.
 """
 
 import argparse
@@ -305,8 +305,8 @@ RUNS = [
 
 
 def play(binary, tmp, keep, changes, options, installed):
-    home, runtime, work, trace = (os.path.join(tmp, d) for d in ("home", "runtime", "work", "trace"))
-    for d in (home, runtime, work, trace):
+    home, runtime, temp, work, trace = (os.path.join(tmp, d) for d in ("home", "runtime", "temp", "work", "trace"))
+    for d in (home, runtime, temp, work, trace):
         os.makedirs(d)
     os.chmod(runtime, 0o700)
     args = options(tmp) if options else []
@@ -318,7 +318,8 @@ def play(binary, tmp, keep, changes, options, installed):
         # A Russian desktop's keyboard: the dialog's access letters are Cyrillic.
         display.layout("us,ru")
 
-        env = game_env(display, home, runtime)
+        # A temporary folder of the run's own: a fallback runtime folder would be made in it.
+        env = {**game_env(display, home, runtime), "TMPDIR": temp}
         for name, value in changes.items():
             if value is None:
                 env.pop(name, None)
@@ -432,7 +433,7 @@ def play(binary, tmp, keep, changes, options, installed):
 
     found, calls = written_files(trace, "tulvobash")
     left = {d: sorted(os.listdir(p)) for d, p in (("working directory", work), ("HOME", home),
-                                                   ("XDG_RUNTIME_DIR", runtime)) if os.listdir(p)}
+                                                   ("XDG_RUNTIME_DIR", runtime), ("TMPDIR", temp)) if os.listdir(p)}
     log(f"{calls} traced calls in {len(os.listdir(trace))} threads")
     if args and any(args[-1] in line and not line.startswith(tuple(EXECS)) for line in trace_lines(trace)):
         found.append(f"looked at the style sheet given on the command line, {args[-1]}")
