@@ -130,6 +130,8 @@ void filter(QtMsgType type, const QMessageLogContext &context, const QString &te
         if (starting && text.contains(QLatin1String(kNoRuntimeFolder)))
             return; // the stand-in temporary folder at work: nothing to tell
 #endif
+        if (type == QtFatalMsg)
+            releaseStderr(true); // Qt aborts next: what was held back goes out before its last word
     }
     passOn(type, context, text);
 }
