@@ -138,10 +138,10 @@ void filter(QtMsgType type, const QMessageLogContext &context, const QString &te
 
 } // namespace
 
-QtStartup::QtStartup(const char *programName)
+QtStartup::QtStartup(char *programName)
 {
     static char fallback[] = "tulvobash";
-    m_argv[0] = programName && *programName ? const_cast<char *>(programName) : fallback;
+    m_argv[0] = programName && *programName ? programName : fallback;
     const std::lock_guard guard(lock);
     const char *slash = std::strrchr(m_argv[0], '/');
     program = slash ? slash + 1 : m_argv[0];

@@ -16,7 +16,7 @@ class QtStartup final {
     Q_DISABLE_COPY_MOVE(QtStartup)
 
 public:
-    explicit QtStartup(const char *programName);
+    explicit QtStartup(char *programName);
     ~QtStartup(); // finishes when finish() was not called
 
     // What QApplication is given; both live as long as this object.
