@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <fstream>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fstream>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
