@@ -33,8 +33,7 @@ std::filesystem::path programFolder()
 std::filesystem::path findClip(const std::filesystem::path &dir, std::string_view fileName)
 {
     const std::filesystem::path beside = dir / "avi" / fileName;
-    const std::filesystem::path installed =
-        (dir / ".." / "share" / "tulvobash" / "avi" / fileName).lexically_normal();
+    const std::filesystem::path installed = (dir / TULVO_CLIPS_FROM_BINARY / fileName).lexically_normal();
     std::error_code ec;
     for (const std::filesystem::path &path : {beside, installed})
         if (std::filesystem::is_regular_file(path, ec))

@@ -9,9 +9,11 @@
 class TAnimate;
 
 // Where a clip file is for a program in programDir: avi/ beside it, then the installed data
-// folder (../share/tulvobash/avi/ from it). Returns the first existing path, or the path
-// beside the program when neither exists (the player then shows blank). Paths keep the file
-// system's own bytes: a folder whose name is not in the locale's encoding is found as it is.
+// folder (../share/tulvobash/avi/ from it, or wherever the build installs the clips:
+// ../share/games/tulvobash/avi/ in the Debian package). Returns the first existing path, or
+// the path beside the program when neither exists (the player then shows blank). Paths keep
+// the file system's own bytes: a folder whose name is not in the locale's encoding is found as
+// it is.
 std::filesystem::path findClip(const std::filesystem::path &programDir, std::string_view fileName);
 // The same for this program, from the bytes of its own path.
 std::filesystem::path findClip(std::string_view fileName);

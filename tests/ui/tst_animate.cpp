@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -420,17 +421,15 @@ private slots:
 #else
         const std::filesystem::path folder =
             std::filesystem::path(QFile::encodeName(m_dir.path()).toStdString()) / "\xc8\xe3\xf0\xfb";
+        // Qt cannot give back a name that is not UTF-8 to remove it: the folder goes first.
+        const auto removeFolder = qScopeGuard([&folder] { std::filesystem::remove_all(folder); });
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(QFile::encodeName(m_clip).toStdString(), folder / "five.avi",
                                    std::filesystem::copy_options::overwrite_existing);
         TAnimate player;
         player.setFilePath(folder / "five.avi");
-        const bool opened = player.open();
-        const int frames = player.FrameCount();
-        player.setFileName(QString());
-        std::filesystem::remove_all(folder); // a name Qt could not give back to remove it
-        QVERIFY(opened);
-        QCOMPARE(frames, 5);
+        QVERIFY(player.open());
+        QCOMPARE(player.FrameCount(), 5);
 #endif
     }
 

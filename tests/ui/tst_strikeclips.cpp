@@ -4,6 +4,7 @@
 #include "tests/common/ClipFixture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,40 +153,45 @@ private slots:
         QTest::addColumn<QByteArray>("program"); // the program's folder under the test's own
         QTest::addColumn<bool>("beside");
         QTest::addColumn<bool>("installed");
-        QTest::addColumn<QByteArray>("expectedFolder");
-        QTest::newRow("neither") << QByteArray("bin") << false << false << QByteArray("bin/avi");
-        QTest::newRow("installed only")
-            << QByteArray("bin") << false << true << QByteArray("share/tulvobash/avi");
-        QTest::newRow("beside only") << QByteArray("bin") << true << false << QByteArray("bin/avi");
-        QTest::newRow("both: beside wins") << QByteArray("bin") << true << true << QByteArray("bin/avi");
+        QTest::addColumn<bool>("foundInstalled"); // else the path beside the program
+        const QByteArray bin("bin");
+        QTest::newRow("neither") << bin << false << false << false;
+        QTest::newRow("installed only") << bin << false << true << true;
+        QTest::newRow("beside only") << bin << true << false << false;
+        QTest::newRow("both: beside wins") << bin << true << true << false;
         // "Игры" in Windows-1251
-        const QByteArray games("\xc8\xe3\xf0\xfb");
-        QTest::newRow("beside, under a folder that is not UTF-8")
-            << games + "/bin" << true << false << games + "/bin/avi";
-        QTest::newRow("installed, under a folder that is not UTF-8")
-            << games + "/bin" << false << true << games + "/share/tulvobash/avi";
+        const QByteArray games("\xc8\xe3\xf0\xfb/bin");
+        QTest::newRow("beside, under a folder that is not UTF-8") << games << true << false << false;
+        QTest::newRow("installed, under a folder that is not UTF-8") << games << false << true << true;
     }
     void findClip()
     {
         QFETCH(QByteArray, program);
         QFETCH(bool, beside);
         QFETCH(bool, installed);
-        QFETCH(QByteArray, expectedFolder);
+        QFETCH(bool, foundInstalled);
         QTemporaryDir root;
         QVERIFY(root.isValid());
         const std::filesystem::path base = QFile::encodeName(root.path()).toStdString();
+        // Qt cannot give back a name that is not UTF-8 to remove it: the test's folders go first.
+        const auto removeFolders = qScopeGuard(
+            [&] { std::filesystem::remove_all(base / program.split('/').first().toStdString()); });
         const std::filesystem::path bin = base / program.toStdString();
-        const auto place = [&base](const char *folder) {
+        // The installed folder as this build lays it out, seen from the program's folder.
+        const std::filesystem::path besideFolder = bin / "avi";
+        const std::filesystem::path installedFolder = (bin / TULVO_CLIPS_FROM_BINARY).lexically_normal();
+        const auto place = [](const std::filesystem::path &folder) {
             std::error_code ec;
-            std::filesystem::create_directories(base / folder, ec);
-            return !ec && std::ofstream(base / folder / "clip.avi").good();
+            std::filesystem::create_directories(folder, ec);
+            return !ec && std::ofstream(folder / "clip.avi").good();
         };
         std::filesystem::create_directories(bin);
-        QVERIFY(!beside || place((program + "/avi").constData()));
-        QVERIFY(!installed || place((program + "/../share/tulvobash/avi").constData()));
+        QVERIFY(!beside || place(besideFolder));
+        QVERIFY(!installed || place(installedFolder));
         const std::filesystem::path found = ::findClip(bin, "clip.avi");
+        const std::filesystem::path expected = (foundInstalled ? installedFolder : besideFolder) / "clip.avi";
         QCOMPARE(QByteArray::fromStdString(found.lexically_normal().string()),
-                 QByteArray::fromStdString((base / expectedFolder.toStdString() / "clip.avi").string()));
+                 QByteArray::fromStdString(expected.lexically_normal().string()));
         QCOMPARE(std::filesystem::is_regular_file(found), beside || installed);
     }
 };
