@@ -167,19 +167,17 @@ def self_test():
     return 0
 
 
-def trace_lines(trace_dir):
-    for name in sorted(os.listdir(trace_dir)):
-        with open(os.path.join(trace_dir, name), errors="replace") as f:
-            yield from f
-
-
-def written_files(trace_dir, game):
+def written_files(trace_dir, game, unread=None):
+    """What the traces show written or started, and the number of calls; a call that names the
+    file `unread` (other than in the game's own command line) counts too."""
     found, calls = [], 0
     for name in sorted(os.listdir(trace_dir)):
         with open(os.path.join(trace_dir, name), errors="replace") as f:
             for line in f:
                 calls += 1
                 why = judge(line, game)
+                if not why and unread and unread in line and not line.startswith(tuple(EXECS)):
+                    why = f"looked at {unread}"
                 if why:
                     found.append(f"{name}: {why}")
     return found, calls
@@ -431,12 +429,11 @@ def play(binary, tmp, keep, changes, options, installed):
     finally:
         display.stop_all()
 
-    found, calls = written_files(trace, "tulvobash")
+    # A style sheet given on the command line must not even be looked at.
+    found, calls = written_files(trace, "tulvobash", args[-1] if args else None)
     left = {d: sorted(os.listdir(p)) for d, p in (("working directory", work), ("HOME", home),
                                                    ("XDG_RUNTIME_DIR", runtime), ("TMPDIR", temp)) if os.listdir(p)}
     log(f"{calls} traced calls in {len(os.listdir(trace))} threads")
-    if args and any(args[-1] in line and not line.startswith(tuple(EXECS)) for line in trace_lines(trace)):
-        found.append(f"looked at the style sheet given on the command line, {args[-1]}")
     if found or left:
         raise Failure("the game wrote files or started processes:\n  " +
                       "\n  ".join(found + [f"{d} holds {v}" for d, v in left.items()]))
