@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -43,6 +44,9 @@ inline QFont windowFont()
 // show it through.
 void setBackground(QWidget *widget, const QColor &color);
 
+// The client area inside an outer frame `outer` whose window manager draws `frame`.
+QRect clientRectFor(const QRect &outer, const QMargins &frame);
+
 // Places a top-level window so that its outer frame is `outer`, once the frame is known,
 // while the window never gets smaller than `minClient` (when given).
 void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient);
@@ -51,6 +55,10 @@ void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient);
 // the designed place where it fits, else moved in just far enough to show whole (its top left
 // corner where it is larger than the area, so the menu bar stays in reach).
 QRect fitOnScreen(const QRect &outer, const QRect &available);
+
+// Centres a top-level window on its screen, the window manager's frame included, when it is
+// first shown.
+void centreOnScreen(QWidget *window);
 
 QString aboutPicture(); // resource path of the About picture
 QString iconPicture();  // resource path of the 32 × 32 window icon
