@@ -64,7 +64,8 @@ class TestAnimate final : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_clip; // 5 frames, 37 x 23: odd sizes catch row-stride slips
+    QString m_clip;  // 5 frames, 37 x 23: odd sizes catch row-stride slips
+    QString m_other; // 3 frames, 20 x 30: the clip a player is switched to
 
 private slots:
     void initTestCase()
@@ -72,6 +73,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_clip = fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("five.avi"), 5, QSize(37, 23));
         QVERIFY(!m_clip.isEmpty());
+        m_other = fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("other.avi"), 3, QSize(20, 30));
+        QVERIFY(!m_other.isEmpty());
     }
 
     // Nothing is read until the player is shown; then it keeps its size, takes the clip's frame
@@ -338,16 +341,13 @@ private slots:
     // A new file name closes the old clip; a player on screen opens the new one at once.
     void newFileNameReopens()
     {
-        const QString other =
-            fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("other.avi"), 3, QSize(20, 30));
-        QVERIFY(!other.isEmpty());
         TAnimate player;
         player.setFileName(m_clip);
         player.show();
         QCOMPARE(player.FrameCount(), 5);
         const QSize size = player.size();
 
-        player.setFileName(other);
+        player.setFileName(m_other);
         QVERIFY(player.isOpen());
         QCOMPARE(player.size(), size);
         QCOMPARE(player.StopFrame(), 3);
@@ -362,9 +362,6 @@ private slots:
     // frame or notice from the old clip.
     void newFileNameMidPlayStops()
     {
-        const QString other =
-            fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("other3.avi"), 3, QSize(20, 30));
-        QVERIFY(!other.isEmpty());
         TAnimate player;
         player.setFileName(m_clip);
         player.show();
@@ -372,7 +369,7 @@ private slots:
         QSignalSpy stopped(&player, &TAnimate::OnStop);
         QObject::connect(&player, &TAnimate::frameShown, &player, [&](int frame) {
             if (frame == 3 && player.FrameCount() == 5)
-                player.setFileName(other);
+                player.setFileName(m_other);
         });
         player.setActive(true);
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
