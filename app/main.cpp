@@ -1,3 +1,4 @@
+#include "ui/Design.h"
 #include "ui/Shell.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -10,7 +11,8 @@
 int main(int argc, char *argv[])
 {
     // 1. The application object, its title, and Qt's own texts in Russian where the system
-    //    has them.
+    //    has them. The fonts' configuration is read meanwhile.
+    design::readFontConfigurationAhead();
     QApplication app(argc, argv);
     const std::unique_ptr<QTranslator> qtTexts = setUpApplication();
 
