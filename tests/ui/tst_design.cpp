@@ -1,5 +1,7 @@
 #include "ui/Design.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QTest>
 
 class TestDesign final : public QObject {
@@ -8,6 +10,8 @@ class TestDesign final : public QObject {
 private slots:
     void fitOnScreen_data();
     void fitOnScreen();
+    void designFontShowsTheListedFace_data();
+    void designFontShowsTheListedFace();
 };
 
 void TestDesign::fitOnScreen_data()
@@ -41,5 +45,34 @@ void TestDesign::fitOnScreen()
     QCOMPARE(design::fitOnScreen(outer, available), placed);
 }
 
-QTEST_APPLESS_MAIN(TestDesign)
+// The design font names fewer faces than the designed list where the system lacks the first
+// ones; what the player sees must not change for it.
+void TestDesign::designFontShowsTheListedFace_data()
+{
+    QTest::addColumn<int>("pixelHeight");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("window") << 11 << false;
+    QTest::newRow("countdown") << 24 << false;
+    QTest::newRow("weapon") << 13 << true;
+}
+
+void TestDesign::designFontShowsTheListedFace()
+{
+    QFETCH(int, pixelHeight);
+    QFETCH(bool, bold);
+    const QStringList designed{"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial",
+                               "DejaVu Sans"};
+    const QFont font = design::designFont(pixelHeight, bold);
+    QFont whole = font;
+    whole.setFamilies(designed);
+
+    // The same face as the whole list picks, and the list's order after it for missing glyphs.
+    QCOMPARE(QFontInfo(font).family(), QFontInfo(whole).family());
+    QCOMPARE(font.families(), designed.mid(designed.size() - font.families().size()));
+    QVERIFY(QFontDatabase::families().contains(font.families().first()));
+    QCOMPARE(QFontInfo(font).pixelSize(), pixelHeight);
+    QCOMPARE(QFontInfo(font).bold(), bold);
+}
+
+QTEST_MAIN(TestDesign)
 #include "tst_design.moc"
