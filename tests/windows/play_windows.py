@@ -430,8 +430,8 @@ def main():
                     wine_writes = changed(before, after)
                     log(f"a plain start changed {len(wine_writes)} registry keys and files: {sorted(wine_writes)}")
                 elif name == "colour":
-                    extra = sorted(changed(before, after) - wine_writes)
-                    extra += sorted(k for k in after if "qtproject" in k.lower())
+                    extra = changed(before, after) - wine_writes
+                    extra = sorted(extra | {k for k in after if "qtproject" in k.lower()})
                     if extra:
                         raise Failure(f"the colour session wrote to the registry or the disk: {extra}")
                     log("the colour session changed the registry and the files no more than a plain start")
