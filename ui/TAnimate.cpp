@@ -57,10 +57,24 @@ int TAnimate::FrameCount() const
 
 QSize TAnimate::sizeHint() const
 {
-    return m_image.isNull() ? QWidget::sizeHint() : m_image.size();
+    return m_image.isNull() ? QWidget::sizeHint() : m_image.deviceIndependentSize().toSize();
 }
 
 void TAnimate::setFileName(const QString &fileName)
+{
+    changeFile(fileName, toPath(fileName));
+}
+
+void TAnimate::setFilePath(const std::filesystem::path &path)
+{
+#ifdef Q_OS_WIN
+    changeFile(QString::fromStdWString(path.wstring()), path);
+#else
+    changeFile(QFile::decodeName(QByteArray(path.c_str())), path);
+#endif
+}
+
+void TAnimate::changeFile(const QString &shown, std::filesystem::path path)
 {
     const bool wasPlaying = m_active;
     m_timer.stop();
@@ -70,7 +84,9 @@ void TAnimate::setFileName(const QString &fileName)
     m_currentFrame = 0;
     m_triedOpen = false;
     m_openError.clear();
-    m_fileName = fileName;
+    m_fileName = shown;
+    m_path = std::move(path);
+    m_timer.setInterval(0);
     updateGeometry();
     // A player already on screen would have opened its clip when shown; do so for the new one.
     if (isVisible())
@@ -90,13 +106,13 @@ bool TAnimate::open()
         m_openError = reason;
         return false;
     };
-    if (m_fileName.isEmpty())
+    if (m_path.empty())
         return refuse(QStringLiteral("no file name"));
 
     // Called from showEvent too: nothing may escape into Qt.
     std::unique_ptr<Clip> clip;
     try {
-        tulvo::media::OpenResult result = Clip::open(toPath(m_fileName));
+        tulvo::media::OpenResult result = Clip::open(m_path);
         if (!result)
             return refuse(QString::fromStdString(result.error));
         clip = std::move(result.clip);
@@ -123,7 +139,7 @@ bool TAnimate::open()
     m_startFrame = 1;
     m_stopFrame = m_clip->frameCount();
     m_currentFrame = 1;
-    resize(w, h);
+    m_timer.setInterval(periodOf(*m_clip));
     updateGeometry();
     update();
     emit frameShown(1);
@@ -148,7 +164,7 @@ void TAnimate::setActive(bool active)
     }
     m_playStop = std::clamp(m_stopFrame, m_startFrame, m_clip->frameCount());
     m_active = true;
-    m_timer.start(periodOf(*m_clip));
+    m_timer.start();
     emit OnStart();
 }
 
@@ -204,6 +220,9 @@ void TAnimate::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.fillRect(event->rect(), m_color);
-    if (m_currentFrame > 0 && !m_image.isNull())
-        p.drawImage(QPoint((width() - m_image.width()) / 2, (height() - m_image.height()) / 2), m_image);
+    if (m_currentFrame > 0 && !m_image.isNull()) {
+        // Centred in the player's own size; the painter crops what lies outside it.
+        const QSize shown = m_image.deviceIndependentSize().toSize();
+        p.drawImage(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_image);
+    }
 }

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace tulvo::media {
@@ -16,6 +18,10 @@ class Clip;
 // started) and then shows frame 1; a clip that cannot be opened leaves it blank. Starting plays
 // the clip once, from StartFrame to StopFrame, at the clip's own rate, and the stop returns it
 // to idle. Painting and the frame timer never throw.
+// The player keeps the size it is given, whatever the clip: the frame is drawn centred, on white
+// where it is smaller and cropped where it is larger, so no clip can cover the controls around
+// it. A frame with a device pixel ratio (a clip drawn at twice the size) is centred by the size
+// it shows at.
 class TAnimate final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TAnimate)
@@ -26,6 +32,9 @@ public:
 
     QString FileName() const { return m_fileName; }
     void setFileName(const QString &fileName); // closes any open clip
+    // The same by the file system's own bytes, opened as they are whatever their encoding
+    // (FileName() shows them decoded).
+    void setFilePath(const std::filesystem::path &path);
 
     bool Active() const { return m_active; }
     // true starts one play (does nothing while playing); throws std::runtime_error
@@ -45,8 +54,10 @@ public:
     int StopFrame() const { return m_stopFrame; }   // set to the last frame on open
     void setStopFrame(int frame) { m_stopFrame = frame; }
     int CurrentFrame() const { return m_currentFrame; } // 1-based, 0 when nothing shown
+    // The frame timer's period: the clip's own, to the nearest millisecond (0 until open).
+    std::chrono::milliseconds frameInterval() const { return m_timer.intervalAsDuration(); }
 
-    QSize sizeHint() const override; // the clip's frame once open
+    QSize sizeHint() const override; // the clip's frame once open (for layouts; never applied)
 
 signals:
     void OnStart();
@@ -58,11 +69,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void changeFile(const QString &shown, std::filesystem::path path);
     bool showFrame(int frame);
     void nextFrame();
     void finishPlay();
 
     QString m_fileName;
+    std::filesystem::path m_path; // what is opened
     QString m_openError;
     std::unique_ptr<tulvo::media::Clip> m_clip;
     QImage m_image; // wraps the clip's own frame buffer: no copy per frame

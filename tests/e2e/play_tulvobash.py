@@ -6,7 +6,7 @@
 
 LIST is the build's list of the clips (clips.txt): a line a player, in the weapons' order, with
 the files of that player's clip. KIND is the desktop the game runs on: "bare" (an X server and
-no window manager), "openbox", "xfwm4" or "icewm" (an X server with that window manager), or
+no window manager), "openbox", "xfwm4", "fluxbox" or "icewm" (an X server with that window manager), or
 "wayland" (a headless weston, no X server, the game left to choose Qt's platform itself).
 DESKTOP_FILE is the desktop entry the game must name itself after.
 
@@ -38,7 +38,7 @@ import time
 sys.dont_write_bytecode = True  # nothing lands in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
 import xsession  # noqa: E402
-from xsession import Failure, game_env, log  # noqa: E402
+from xsession import Failure, game_env, log, wait_until  # noqa: E402
 
 SYSTEM_PYTHON = "/usr/bin/python3"
 
@@ -67,7 +67,7 @@ PLAYERS = ["Тулво: рука", "Тулво: молот", "Тулво: пре
 ABOUT_TITLE = "О программе"
 ABOUT_GEOMETRY = (405, 265, 235, 260)
 ABOUT_PICTURE = (225, 233)  # the picture control's size: the client area never cuts it off
-DESKTOPS = ["bare", "openbox", "icewm", "xfwm4", "wayland"]
+DESKTOPS = ["bare", "openbox", "icewm", "xfwm4", "fluxbox", "wayland"]
 
 
 def role(name):
@@ -76,27 +76,6 @@ def role(name):
 WON = "Вы победили!!!"
 LOST = "Вы проиграли!!!"
 CLIP_ERROR = "Cannot open AVI."
-
-
-def wait_until(what, probe, timeout, app=None, interval=0.1):
-    """Polls probe() until it returns something true; fails after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while True:
-        if app is not None:
-            app.check_alive()
-        try:
-            result = probe()
-            if result:
-                return result
-        except Failure:
-            raise
-        except Exception as e:  # the bus answers with errors while a window comes or goes
-            last_error = e
-        if time.monotonic() > deadline:
-            extra = f" (last error: {last_error})" if last_error else ""
-            raise Failure(f"timed out after {timeout}s waiting for {what}{extra}")
-        time.sleep(interval)
 
 
 class Session(xsession.Session):
