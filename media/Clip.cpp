@@ -516,7 +516,7 @@ OpenResult Clip::open(const std::filesystem::path &path)
                            (e == ENOENT ? "" : ": " + std::generic_category().message(e));
             return result;
         }
-        struct stat st {};
+        struct stat st = {};
         if (::fstat(file.fd, &st) != 0) {
             result.error = "cannot read " + path.string() + ": " + std::generic_category().message(errno);
             return result;

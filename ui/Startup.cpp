@@ -44,7 +44,7 @@ bool sessionBusKnown()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         return false;
-    struct stat st {};
+    struct stat st = {};
     const QByteArray socket = runtime + "/bus";
     return ::lstat(socket.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
 }
