@@ -1,7 +1,10 @@
 #include "ui/Design.h"
 
+#include "game/Clips.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
@@ -79,14 +82,41 @@ void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient)
     keeper->apply();
 }
 
-QString aboutPicture()
+QPixmap aboutPicture(qreal devicePixelRatio)
 {
-    return QStringLiteral(":/assets/about.png");
+    const QString plain = QStringLiteral(":/assets/about.png");
+    if (devicePixelRatio <= 1)
+        return QPixmap(plain);
+    QImage dense(QStringLiteral(":/assets/about@2x.png"));
+    if (dense.isNull())
+        return QPixmap(plain);
+    const QSize device = (QSizeF(dense.size()) * (devicePixelRatio / tulvo::DenseScale)).toSize();
+    if (device != dense.size())
+        dense = dense.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    dense.setDevicePixelRatio(devicePixelRatio);
+    return QPixmap::fromImage(std::move(dense));
 }
 
-QString iconPicture()
+QIcon iconPicture()
 {
-    return QStringLiteral(":/assets/icons/tulvobash-32.png");
+    QIcon icon;
+    // Sizes given, so nothing is read until the window system asks for a picture.
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/assets/icons/tulvobash-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+bool isPixelRatioChange(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace design

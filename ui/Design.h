@@ -2,9 +2,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
+class QEvent;
 class QWidget;
 
 // The look the windows were designed with: colours, fonts, pictures and exact placement.
@@ -47,7 +50,15 @@ void setBackground(QWidget *widget, const QColor &color);
 // while the window never gets smaller than `minClient` (when given).
 void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient);
 
-QString aboutPicture(); // resource path of the About picture
-QString iconPicture();  // resource path of the 32 × 32 window icon
+// The About picture for a window of `devicePixelRatio`: the design picture at 1 (or below),
+// else the one drawn at twice the size, smoothed down to the ratio when that is not 2. Its
+// size in the window is the design's either way.
+QPixmap aboutPicture(qreal devicePixelRatio);
+// The game's icon with every size it is drawn in, for the window system to pick from.
+QIcon iconPicture();
+
+// True for the events a widget gets when its window's device pixel ratio may have changed: the
+// move to another screen on every Qt 6, and the ratio's own notice from Qt 6.6 on.
+bool isPixelRatioChange(const QEvent *event);
 
 } // namespace design

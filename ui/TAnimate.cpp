@@ -1,5 +1,8 @@
 #include "ui/TAnimate.h"
 
+#include "ui/Design.h"
+
+#include "game/Clips.h"
 #include "media/Clip.h"
 
 #include <QFile>
@@ -55,9 +58,10 @@ int TAnimate::FrameCount() const
     return m_clip ? m_clip->frameCount() : 0;
 }
 
+// The design clip's size, whichever clip is on screen: the dense one covers the same area.
 QSize TAnimate::sizeHint() const
 {
-    return m_image.isNull() ? QWidget::sizeHint() : m_image.size();
+    return m_clip ? QSize(m_clip->width(), m_clip->height()) : QWidget::sizeHint();
 }
 
 void TAnimate::setFileName(const QString &fileName)
@@ -66,6 +70,7 @@ void TAnimate::setFileName(const QString &fileName)
     m_timer.stop();
     m_active = false;
     m_image = QImage();
+    m_dense.reset();
     m_clip.reset();
     m_currentFrame = 0;
     m_triedOpen = false;
@@ -107,12 +112,12 @@ bool TAnimate::open()
         return false;
 
     m_clip = std::move(clip);
-    // Frames are decoded into this same buffer, so the image never needs rebuilding.
-    m_image =
-        QImage(reinterpret_cast<const uchar *>(pixels.data()), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
+    showBuffer(*m_clip, 1);
     m_startFrame = 1;
     m_stopFrame = m_clip->frameCount();
     m_currentFrame = 1;
+    if (wantsDense())
+        openDense();
     resize(w, h);
     updateGeometry();
     update();
@@ -161,6 +166,85 @@ void TAnimate::finishPlay()
     emit OnStop();
 }
 
+// Frames are decoded into the clip's own buffer, so the image wraps it once and never needs
+// rebuilding; the dense clip's pixels cover the design size at its ratio.
+void TAnimate::showBuffer(const Clip &clip, int ratio)
+{
+    const std::span<const std::uint32_t> pixels = clip.pixels();
+    m_image = QImage(reinterpret_cast<const uchar *>(pixels.data()), clip.width(), clip.height(),
+                     qsizetype(clip.width()) * 4, QImage::Format_RGB32);
+    if (ratio != 1)
+        m_image.setDevicePixelRatio(ratio);
+}
+
+bool TAnimate::wantsDense() const
+{
+    return devicePixelRatioF() > 1;
+}
+
+// The dense clip is an extra: whatever keeps it from use (missing, unreadable, damaged, or not
+// the design clip at twice the size, frame for frame) leaves the design clip on screen, and
+// nobody is told.
+bool TAnimate::openDense()
+{
+    std::unique_ptr<Clip> dense;
+    try {
+        tulvo::media::OpenResult result =
+            Clip::open(toPath(QString::fromStdString(tulvo::denseFileName(m_fileName.toStdString()))));
+        if (!result)
+            return false;
+        dense = std::move(result.clip);
+    } catch (...) {
+        return false;
+    }
+    const int w = m_clip->width() * tulvo::DenseScale;
+    const int h = m_clip->height() * tulvo::DenseScale;
+    if (dense->width() != w || dense->height() != h || dense->frameCount() != m_clip->frameCount() ||
+        dense->pixels().size() != std::size_t(w) * std::size_t(h))
+        return false;
+    // The frame on screen now, so the switch shows the same moment of the strike.
+    if (dense->decodeFrame(std::max(m_currentFrame, 1) - 1).empty())
+        return false;
+    m_dense = std::move(dense);
+    showBuffer(*m_dense, tulvo::DenseScale);
+    return true;
+}
+
+void TAnimate::dropDense()
+{
+    showBuffer(*m_clip, 1);
+    m_dense.reset();
+    if (m_currentFrame > 0 && m_clip->decodeFrame(m_currentFrame - 1).empty())
+        m_currentFrame = 0;
+}
+
+// On a screen of another ratio: the dense clip above 1, the design clip at 1, from the frame on
+// screen. A player not yet open chooses when it opens.
+void TAnimate::chooseDensity()
+{
+    if (!m_clip || wantsDense() == (m_dense != nullptr))
+        return;
+    try {
+        if (m_dense)
+            dropDense();
+        else
+            openDense();
+    } catch (...) {
+        m_currentFrame = 0; // nothing may escape into Qt's event delivery
+    }
+    update();
+}
+
+bool TAnimate::decode(int frame)
+{
+    if (m_dense) {
+        if (!m_dense->decodeFrame(frame - 1).empty())
+            return true;
+        dropDense(); // a damaged dense clip gives way to the design clip
+    }
+    return !m_clip->decodeFrame(frame - 1).empty();
+}
+
 bool TAnimate::showFrame(int frame)
 {
     bool ok = false;
@@ -169,7 +253,7 @@ bool TAnimate::showFrame(int frame)
             ok = true; // already in the buffer
         } else {
             try {
-                ok = !m_clip->decodeFrame(frame - 1).empty();
+                ok = decode(frame);
             } catch (...) {
                 ok = false;
             }
@@ -190,10 +274,26 @@ void TAnimate::showEvent(QShowEvent *event)
         open();
 }
 
+bool TAnimate::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (design::isPixelRatioChange(event))
+        chooseDensity();
+    return handled;
+}
+
 void TAnimate::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.fillRect(event->rect(), m_color);
-    if (m_currentFrame > 0 && !m_image.isNull())
+    if (m_currentFrame < 1 || m_image.isNull())
+        return;
+    if (!m_dense) {
         p.drawImage(QPoint((width() - m_image.width()) / 2, (height() - m_image.height()) / 2), m_image);
+        return;
+    }
+    // Into the design size: pixel for pixel at a ratio of 2, smoothed down (or up) at any other.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize size(m_clip->width(), m_clip->height());
+    p.drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), m_image);
 }

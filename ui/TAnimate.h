@@ -16,6 +16,9 @@ class Clip;
 // started) and then shows frame 1; a clip that cannot be opened leaves it blank. Starting plays
 // the clip once, from StartFrame to StopFrame, at the clip's own rate, and the stop returns it
 // to idle. Painting and the frame timer never throw.
+// On a window whose device pixel ratio is above 1 it shows the same clip drawn at twice the
+// size (the file with "@2x" before its extension) in the design clip's place, when there is a
+// sound one, and it switches when the window moves to a screen of another ratio.
 class TAnimate final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TAnimate)
@@ -57,16 +60,24 @@ signals:
     void frameShown(int frame); // each frame put on screen, 1-based
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     bool showFrame(int frame);
+    bool decode(int frame); // into the buffer on screen
+    void showBuffer(const tulvo::media::Clip &clip, int ratio);
+    bool wantsDense() const;
+    bool openDense();
+    void dropDense();
+    void chooseDensity();
     void nextFrame();
     void finishPlay();
 
     QString m_fileName;
-    std::unique_ptr<tulvo::media::Clip> m_clip;
+    std::unique_ptr<tulvo::media::Clip> m_clip;  // the design clip, whenever open
+    std::unique_ptr<tulvo::media::Clip> m_dense; // on screen instead of it, when set
     QImage m_image; // wraps the clip's own frame buffer: no copy per frame
     QTimer m_timer;
     QColor m_color = Qt::white;

@@ -15,6 +15,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -52,32 +53,39 @@ QString iconName(int size)
 
 void writeClips(const QString &outDir, const QString &previewDir)
 {
-    const std::vector<std::uint32_t> shared =
-        sharedPalette(renderRestFrame(look::ClipWidth, look::ClipHeight), SharedColours);
-    for (const StrikeClip &clip : strikeClips()) {
-        std::vector<QImage> frames;
-        for (int i = 0; i < clip.frameCount; ++i)
-            frames.push_back(renderFrame(clip, i));
-        const IndexedClip indexed = quantiseClip(frames, renderRestFrame(clip.width, clip.height), shared);
-
-        if (!outDir.isEmpty()) {
-            tulvo::media::ClipSpec spec;
-            spec.width = clip.width;
-            spec.height = clip.height;
-            spec.framePeriodUs = look::FramePeriodUs;
-            spec.palette = indexed.palette;
-            spec.compression = tulvo::media::WriteCompression::Rle8;
-            const QString path = outDir + QStringLiteral("/avi/") + clip.fileName;
-            const std::string why = tulvo::media::writeClipFile(QDir::toNativeSeparators(path).toStdString(),
-                                                                spec, indexed.frames);
-            if (!why.empty())
-                fail(QStringLiteral("%1: %2").arg(path, QString::fromStdString(why)));
-        }
-        if (!previewDir.isEmpty()) {
-            const QString stem = QFileInfo(clip.fileName).completeBaseName();
+    for (const int scale : {1, tulvo::DenseScale}) {
+        // Each scale has its own shared colours: the resting frame is drawn anew at each.
+        const std::vector<std::uint32_t> shared =
+            sharedPalette(renderRestFrame(look::ClipWidth, look::ClipHeight, scale), SharedColours);
+        for (const StrikeClip &clip : strikeClips()) {
+            const int width = clip.width * scale;
+            const int height = clip.height * scale;
+            std::vector<QImage> frames;
             for (int i = 0; i < clip.frameCount; ++i)
-                savePng(expandFrame(indexed, i, clip.width, clip.height),
-                        QStringLiteral("%1/%2-%3.png").arg(previewDir, stem).arg(i + 1));
+                frames.push_back(renderFrame(clip, i, scale));
+            const IndexedClip indexed =
+                quantiseClip(frames, renderRestFrame(clip.width, clip.height, scale), shared);
+            const QString fileName = clipFileName(clip, scale);
+
+            if (!outDir.isEmpty()) {
+                tulvo::media::ClipSpec spec;
+                spec.width = width;
+                spec.height = height;
+                spec.framePeriodUs = look::FramePeriodUs;
+                spec.palette = indexed.palette;
+                spec.compression = tulvo::media::WriteCompression::Rle8;
+                const QString path = outDir + QStringLiteral("/avi/") + fileName;
+                const std::string why = tulvo::media::writeClipFile(
+                    QDir::toNativeSeparators(path).toStdString(), spec, indexed.frames);
+                if (!why.empty())
+                    fail(QStringLiteral("%1: %2").arg(path, QString::fromStdString(why)));
+            }
+            if (!previewDir.isEmpty()) {
+                const QString stem = QFileInfo(fileName).completeBaseName();
+                for (int i = 0; i < clip.frameCount; ++i)
+                    savePng(expandFrame(indexed, i, width, height),
+                            QStringLiteral("%1/%2-%3.png").arg(previewDir, stem).arg(i + 1));
+            }
         }
     }
 }
@@ -87,7 +95,13 @@ void writeStills(const QString &dir)
     ensureDir(dir + QStringLiteral("/icons"));
     for (const int size : IconSizes)
         savePng(drawIcon(size), dir + QLatin1Char('/') + iconName(size));
+    QFile svg(dir + QStringLiteral("/icons/tulvobash.svg"));
+    const QByteArray scalable = drawScalableIcon();
+    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) || svg.write(scalable) != scalable.size() ||
+        !svg.flush())
+        fail(QStringLiteral("cannot write %1").arg(svg.fileName()));
     savePng(drawAboutPicture(), dir + QStringLiteral("/about.png"));
+    savePng(drawAboutPicture(tulvo::DenseScale), dir + QStringLiteral("/about@2x.png"));
 }
 
 int run(const QStringList &arguments)
