@@ -78,7 +78,7 @@ private:
     QString m_fileName;
     std::unique_ptr<tulvo::media::Clip> m_clip;  // the design clip, whenever open
     std::unique_ptr<tulvo::media::Clip> m_dense; // on screen instead of it, when set
-    QImage m_image; // wraps the clip's own frame buffer: no copy per frame
+    QImage m_image;                              // wraps the clip's own frame buffer: no copy per frame
     QTimer m_timer;
     QColor m_color = Qt::white;
     bool m_active = false;

@@ -121,7 +121,8 @@ QImage contactSheet(const QString &assetsDir, QString *error)
     int width = 0;
     int clipsHeight = 0;
     for (const DecodedClip &clip : clips) {
-        width = std::max(width, Margin * 2 + LabelWidth + static_cast<int>(clip.frames.size()) * (clip.width + Gap));
+        width = std::max(width,
+                         Margin * 2 + LabelWidth + static_cast<int>(clip.frames.size()) * (clip.width + Gap));
         clipsHeight += clip.height + CaptionHeight + Gap;
     }
     const int iconsTop = Margin + 40 + clipsHeight;
