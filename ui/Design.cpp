@@ -106,6 +106,38 @@ QIcon iconPicture()
     return icon;
 }
 
+namespace {
+
+class FullIcon final : public QObject {
+public:
+    explicit FullIcon(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint) {
+            m_window->removeEventFilter(this);
+            // After this paint has reached the screen.
+            QTimer::singleShot(0, this, [this] {
+                m_window->setWindowIcon(iconPicture());
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
+
+void setGameIcon(QWidget *window)
+{
+    window->setWindowIcon(QIcon(QStringLiteral(":/assets/icons/tulvobash-32.png")));
+    window->installEventFilter(new FullIcon(window));
+}
+
 bool isPixelRatioChange(const QEvent *event)
 {
     switch (event->type()) {

@@ -56,6 +56,9 @@ void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient);
 QPixmap aboutPicture(qreal devicePixelRatio);
 // The game's icon with every size it is drawn in, for the window system to pick from.
 QIcon iconPicture();
+// Gives `window` the game's icon: the 32-pixel picture at once, every size once the window has
+// been painted, so that decoding them all never holds up its first picture.
+void setGameIcon(QWidget *window);
 
 // True for the events a widget gets when its window's device pixel ratio may have changed: the
 // move to another screen on every Qt 6, and the ratio's own notice from Qt 6.6 on.

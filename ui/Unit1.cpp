@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QColorDialog>
-#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,7 +50,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tulvobash II"));
-    setWindowIcon(QIcon(design::iconPicture()));
+    design::setGameIcon(this);
     setFont(design::windowFont());
 
     buildControls();

@@ -1,9 +1,11 @@
 #include "ui/TAnimate.h"
+#include "ui/Unit2.h"
 
 #include "tests/common/ClipFixture.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -316,6 +318,31 @@ private slots:
                     ++blended;
             }
         QVERIFY2(blended > img.width() * img.height() / 4, qPrintable(QString::number(blended)));
+    }
+
+    // The About picture is drawn for the window's ratio, at the design size in the window, and
+    // drawn anew when the window moves to a screen of another ratio.
+    void aboutPictureForTheRatio()
+    {
+        TForm2 about;
+        QScreen *plain = screenNamed(QStringLiteral("plain"));
+        about.move(plain->geometry().topLeft() + QPoint(20, 20));
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const struct {
+            const char *screen;
+            double ratio;
+            QSize pixels;
+        } steps[] = {{"plain", 1, {223, 228}}, {"dense", 2, {446, 456}}, {"between", 1.5, {335, 342}}};
+        for (const auto &step : steps) {
+            QScreen *to = screenNamed(QString::fromLatin1(step.screen));
+            about.windowHandle()->setScreen(to);
+            about.move(to->geometry().topLeft() + QPoint(20, 20));
+            QTRY_COMPARE(about.devicePixelRatioF(), step.ratio);
+            const QPixmap picture = about.Image1->pixmap();
+            QCOMPARE(picture.devicePixelRatio(), step.ratio);
+            QCOMPARE(picture.size(), step.pixels);
+        }
     }
 };
 
