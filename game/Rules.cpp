@@ -4,7 +4,7 @@
 
 namespace tulvo {
 
-const DifficultyLevel *Game::findLevel(std::int32_t code)
+const DifficultyLevel *Game::findLevel(tulvo::Difficulty code)
 {
     const auto it = std::find_if(DifficultyTable.begin(), DifficultyTable.end(),
                                  [code](const DifficultyLevel &level) { return level.code == code; });
@@ -83,7 +83,7 @@ void Game::ResumeGame()
 // The state is left alone: a level chosen after an end refills time and health
 // but does not restart the countdown.
 // An unknown code is ignored rather than fatal, for the same reason as an unknown weapon.
-void Game::ChooseDifficulty(std::int32_t code)
+void Game::ChooseDifficulty(tulvo::Difficulty code)
 {
     const DifficultyLevel *level = findLevel(code);
     if (!level)

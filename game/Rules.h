@@ -8,16 +8,13 @@
 // Plain values, no windows: the caller shows whatever a rule asks to be shown.
 namespace tulvo {
 
-// Difficulty codes.
-inline constexpr std::int32_t dlNovice = 0;
-inline constexpr std::int32_t dlAmateur = 1;
-inline constexpr std::int32_t dlBrawler = 2;
+// Difficulty codes. Typed, so that a bare number cannot stand for a level.
+enum class Difficulty : std::int32_t { dlNovice = 0, dlAmateur = 1, dlBrawler = 2 };
+using enum Difficulty;
 
 // State codes. There is no code 3: a loss is 4.
-inline constexpr std::int32_t gsRunning = 0;
-inline constexpr std::int32_t gsPaused = 1;
-inline constexpr std::int32_t gsWon = 2;
-inline constexpr std::int32_t gsLost = 4;
+enum class GameState : std::int32_t { gsRunning = 0, gsPaused = 1, gsWon = 2, gsLost = 4 };
+using enum GameState;
 
 // What TimeLeft holds once a game has ended.
 inline constexpr std::int32_t timeLeftWon = -1;
@@ -27,16 +24,15 @@ inline constexpr int minHealth = 0;
 inline constexpr int maxHealth = 100;
 
 struct DifficultyLevel {
-    std::int32_t code;
-    std::string_view menuItem;
+    Difficulty code;
     std::string_view caption;
     std::int32_t timeLimit;
 };
 
 inline constexpr std::array<DifficultyLevel, 3> DifficultyTable{{
-    {dlNovice, "N10", "Новичок", 20},
-    {dlAmateur, "N11", " Любитель", 15},
-    {dlBrawler, "N12", " ДРАЧУН", 10},
+    {dlNovice, "Новичок", 20},
+    {dlAmateur, " Любитель", 15},
+    {dlBrawler, " ДРАЧУН", 10},
 }};
 
 struct Weapon {
@@ -44,16 +40,15 @@ struct Weapon {
     std::string_view button;
     std::string_view caption;
     int damage;
-    std::string_view clipPlayer;
 };
 
 // Weapons 3 and 5 both take 25.
 inline constexpr std::array<Weapon, 5> WeaponTable{{
-    {1, "Button1", "РУКА", 15, "Animate1"},
-    {2, "Button2", "МОЛОТ", 20, "Animate2"},
-    {3, "Button3", "ПРЕСС", 25, "Animate3"},
-    {4, "Button4", "ШОКЕР", 30, "Animate4"},
-    {5, "Button5", "ПИСТОЛЕТ", 25, "Animate5"},
+    {1, "Button1", "РУКА", 15},
+    {2, "Button2", "МОЛОТ", 20},
+    {3, "Button3", "ПРЕСС", 25},
+    {4, "Button4", "ШОКЕР", 30},
+    {5, "Button5", "ПИСТОЛЕТ", 25},
 }};
 
 enum class TickOutcome { Nothing, Won, Lost };
@@ -88,23 +83,24 @@ public:
     TickResult Tick();
     void PauseGame();
     void ResumeGame();
-    void ChooseDifficulty(std::int32_t code);
+    void ChooseDifficulty(tulvo::Difficulty code);
 
-    std::int32_t Difficulty() const { return m_difficulty; }
+    // The values carry the names of their types, so the types are named in full here.
+    tulvo::Difficulty Difficulty() const { return m_difficulty; }
     std::int32_t TimeLeft() const { return m_timeLeft; }
-    std::int32_t GameState() const { return m_gameState; }
+    tulvo::GameState GameState() const { return m_gameState; }
     int Health() const { return m_health; }
 
     // The level's time limit, or nothing for a code outside the table.
-    static const DifficultyLevel *findLevel(std::int32_t code);
+    static const DifficultyLevel *findLevel(tulvo::Difficulty code);
     static const Weapon *findWeapon(int weapon);
 
 private:
     void setHealth(int health);
 
-    std::int32_t m_difficulty = dlNovice;
-    std::int32_t m_timeLeft = DifficultyTable[dlNovice].timeLimit;
-    std::int32_t m_gameState = gsRunning;
+    tulvo::Difficulty m_difficulty = dlNovice;
+    std::int32_t m_timeLeft = DifficultyTable.front().timeLimit; // the novice's
+    tulvo::GameState m_gameState = gsRunning;
     int m_health = maxHealth;
 };
 

@@ -9,7 +9,8 @@
 QString findClip(const QString &dir, const QString &fileName)
 {
     const QString beside = dir + QStringLiteral("/avi/") + fileName;
-    const QString installed = QDir::cleanPath(dir + QStringLiteral("/../share/tulvobash/avi/") + fileName);
+    const QString installed =
+        QDir::cleanPath(dir + QStringLiteral("/" TULVO_CLIPS_FROM_BINARY "/") + fileName);
     for (const QString &path : {beside, installed})
         if (QFileInfo(path).isFile())
             return path;

@@ -9,8 +9,9 @@
 class TAnimate;
 
 // Where a clip file is for a program in programDir: avi/ beside it, then the installed data
-// folder (../share/tulvobash/avi/ from it). Returns the first existing path, or the path
-// beside the program when neither exists (the player then shows blank).
+// folder (../share/tulvobash/avi/ from it, or wherever the build installs the clips:
+// ../share/games/tulvobash/avi/ in the Debian package). Returns the first existing path, or
+// the path beside the program when neither exists (the player then shows blank).
 QString findClip(const QString &programDir, const QString &fileName);
 // The same for this program.
 QString findClip(const QString &fileName);

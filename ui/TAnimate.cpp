@@ -74,6 +74,7 @@ void TAnimate::setFileName(const QString &fileName)
     m_clip.reset();
     m_currentFrame = 0;
     m_triedOpen = false;
+    m_openError.clear();
     m_fileName = fileName;
     updateGeometry();
     // A player already on screen would have opened its clip when shown; do so for the new one.
@@ -89,28 +90,37 @@ bool TAnimate::open()
     if (m_clip)
         return true;
     m_triedOpen = true;
-    if (m_fileName.isEmpty())
+    // Each refusal keeps its reason for openError().
+    const auto refuse = [this](const QString &reason) {
+        m_openError = reason;
         return false;
+    };
+    if (m_fileName.isEmpty())
+        return refuse(QStringLiteral("no file name"));
 
     // Called from showEvent too: nothing may escape into Qt.
     std::unique_ptr<Clip> clip;
     try {
         tulvo::media::OpenResult result = Clip::open(toPath(m_fileName));
         if (!result)
-            return false;
+            return refuse(QString::fromStdString(result.error));
         clip = std::move(result.clip);
+    } catch (const std::exception &e) {
+        return refuse(QStringLiteral("cannot read the clip: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        return false;
+        return refuse(QStringLiteral("cannot read the clip"));
     }
     const int w = clip->width();
     const int h = clip->height();
     const std::span<const std::uint32_t> pixels = clip->pixels();
     if (w <= 0 || h <= 0 || clip->frameCount() < 1 || pixels.size() != std::size_t(w) * std::size_t(h))
-        return false;
+        return refuse(QStringLiteral("the clip has no frame to show"));
     // A clip whose first frame cannot be decoded has nothing to show at rest.
-    if (clip->decodeFrame(0).empty())
-        return false;
+    std::string frameError;
+    if (clip->decodeFrame(0, &frameError).empty())
+        return refuse(QString::fromStdString(frameError));
 
+    m_openError.clear();
     m_clip = std::move(clip);
     showBuffer(*m_clip, 1);
     m_startFrame = 1;

@@ -39,18 +39,15 @@ public:
     bool isOpen() const { return m_clip != nullptr; }
     bool isPlaying() const { return m_timer.isActive(); } // idle players run no timer
     bool open(); // opens the clip if not yet open; false when it cannot be used
+    // Why the clip could not be used, as the reader put it; empty while open or not yet tried.
+    // The player itself reports nothing: it stays blank.
+    QString openError() const { return m_openError; }
 
     int FrameCount() const;                         // 0 until open
     int StartFrame() const { return m_startFrame; } // 1-based
     int StopFrame() const { return m_stopFrame; }   // set to the last frame on open
     void setStopFrame(int frame) { m_stopFrame = frame; }
-    int Repetitions() const { return m_repetitions; }
     int CurrentFrame() const { return m_currentFrame; } // 1-based, 0 when nothing shown
-
-    QColor Color() const { return m_color; }
-    bool Transparent() const { return false; }
-    bool Center() const { return true; }
-    bool AutoSize() const { return true; }
 
     QSize sizeHint() const override; // the clip's frame once open
 
@@ -76,6 +73,7 @@ private:
     void finishPlay();
 
     QString m_fileName;
+    QString m_openError;
     std::unique_ptr<tulvo::media::Clip> m_clip;  // the design clip, whenever open
     std::unique_ptr<tulvo::media::Clip> m_dense; // on screen instead of it, when set
     QImage m_image;                              // wraps the clip's own frame buffer: no copy per frame
@@ -85,7 +83,6 @@ private:
     bool m_triedOpen = false;
     int m_startFrame = 1;
     int m_stopFrame = 0;
-    int m_repetitions = 1;
     int m_currentFrame = 0;
     int m_playStop = 0; // the stop frame of the play under way, within the clip
 };

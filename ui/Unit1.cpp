@@ -200,9 +200,9 @@ void TForm1::buildMenu()
     N5 = item(N4, "N5", QStringLiteral(" Пауза"));
     N6 = item(N4, "N6", QStringLiteral(" Продолжить"));
     N9 = menu("N9", QStringLiteral(" Сложность"));
-    N10 = item(N9, "N10", fromUtf8(tulvo::DifficultyTable[tulvo::dlNovice].caption));
-    N11 = item(N9, "N11", fromUtf8(tulvo::DifficultyTable[tulvo::dlAmateur].caption));
-    N12 = item(N9, "N12", fromUtf8(tulvo::DifficultyTable[tulvo::dlBrawler].caption));
+    N10 = item(N9, "N10", fromUtf8(tulvo::Game::findLevel(tulvo::dlNovice)->caption));
+    N11 = item(N9, "N11", fromUtf8(tulvo::Game::findLevel(tulvo::dlAmateur)->caption));
+    N12 = item(N9, "N12", fromUtf8(tulvo::Game::findLevel(tulvo::dlBrawler)->caption));
     N7 = menu("N7", QStringLiteral(" Помощь"));
     N8 = item(N7, "N8", QStringLiteral(" О программе"));
 
@@ -215,14 +215,41 @@ void TForm1::buildMenu()
     wire(N8, &QAction::triggered, &TForm1::N8Click);
 }
 
+QPushButton *TForm1::weaponButton(int k) const
+{
+    const std::array<QPushButton *, 5> buttons{Button1, Button2, Button3, Button4, Button5};
+    return k >= 1 && k <= int(buttons.size()) ? buttons[std::size_t(k - 1)] : nullptr;
+}
+
+// The controls show the table of enabled states. Each handler shows what it changes at the
+// step where it changes it: pause and continue grey their own item before the rules are
+// called, and set the weapons after.
+void TForm1::showControls()
+{
+    N5->setEnabled(m_controls.pauseEnabled());
+    N6->setEnabled(m_controls.continueEnabled());
+    showLevels();
+    showWeapons();
+}
+
+void TForm1::showLevels()
+{
+    N10->setEnabled(m_controls.levelEnabled(tulvo::dlNovice));
+    N11->setEnabled(m_controls.levelEnabled(tulvo::dlAmateur));
+    N12->setEnabled(m_controls.levelEnabled(tulvo::dlBrawler));
+}
+
+void TForm1::showWeapons()
+{
+    for (int k = 1; k <= 5; ++k)
+        weaponButton(k)->setEnabled(m_controls.weaponsEnabled());
+}
+
 void TForm1::FormCreate(QObject *)
 {
     m_game.StartGame();
-    N5->setEnabled(true);
-    N6->setEnabled(false);
-    N10->setEnabled(false);
-    N11->setEnabled(true);
-    N12->setEnabled(true);
+    m_controls.StartGame();
+    showControls();
     m_clips.ShowClip(1);
 }
 
@@ -282,36 +309,31 @@ void TForm1::N3Click(QObject *)
     close();
 }
 
-void TForm1::setWeaponsEnabled(bool enabled)
-{
-    for (QPushButton *button : {Button1, Button2, Button3, Button4, Button5})
-        button->setEnabled(enabled);
-}
-
 void TForm1::N5Click(QObject *)
 {
-    N5->setEnabled(false);
-    N6->setEnabled(true);
+    m_controls.PauseGame();
+    N5->setEnabled(m_controls.pauseEnabled());
+    N6->setEnabled(m_controls.continueEnabled());
     m_game.PauseGame();
-    setWeaponsEnabled(false);
+    showWeapons();
 }
 
 void TForm1::N6Click(QObject *)
 {
-    N6->setEnabled(false);
-    N5->setEnabled(true);
+    m_controls.ResumeGame();
+    N6->setEnabled(m_controls.continueEnabled());
+    N5->setEnabled(m_controls.pauseEnabled());
     m_game.ResumeGame();
-    setWeaponsEnabled(true);
+    showWeapons();
 }
 
 // The countdown label keeps its number until the next tick.
-void TForm1::chooseLevel(std::int32_t code)
+void TForm1::chooseLevel(tulvo::Difficulty code)
 {
     m_game.ChooseDifficulty(code);
     showHealth();
-    N10->setEnabled(code != tulvo::dlNovice);
-    N11->setEnabled(code != tulvo::dlAmateur);
-    N12->setEnabled(code != tulvo::dlBrawler);
+    m_controls.ChooseDifficulty(code);
+    showLevels();
 }
 
 void TForm1::N10Click(QObject *)
@@ -341,6 +363,8 @@ void TForm1::N8Click(QObject *)
 void TForm1::Timer1Timer(QObject *)
 {
     const tulvo::TickResult result = m_game.Tick();
+    m_controls.Tick(result.outcome);
+    showControls();
     if (result.countdownChanged) {
         Label1->setText(QString::number(result.countdown));
         Label1->adjustSize();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/Controls.h"
 #include "game/Rules.h"
 #include "ui/Shell.h"
 #include "ui/StrikeClips.h"
@@ -37,6 +38,10 @@ public:
     void setAboutWindow(TForm2 *about) { m_about = about; }
 
     const tulvo::Game &game() const { return m_game; }
+    // Weapon k's button (Button1 … Button5) and its clip player (Animate1 … Animate5); k runs
+    // 1 … 5, anything else gives nullptr.
+    QPushButton *weaponButton(int k) const;
+    TAnimate *clipPlayer(int k) const { return m_clips.player(k); }
     QColor rememberedColor() const { return m_rememberedColor; }
 
     // Handlers, named after their control and event; each takes the sender.
@@ -96,12 +101,15 @@ private:
     void buildControls();
     void buildMenu();
     void strike(int weapon);
-    void chooseLevel(std::int32_t code);
-    void setWeaponsEnabled(bool enabled);
+    void chooseLevel(tulvo::Difficulty code);
+    void showControls();
+    void showLevels();
+    void showWeapons();
     void showHealth();
     QColorDialog *colorDialog();
 
     tulvo::Game m_game;
+    tulvo::Controls m_controls;
     TPrompts m_prompts;
     StrikeClips m_clips{{}};
     TForm2 *m_about = nullptr;

@@ -35,8 +35,6 @@ constexpr int strikeCount = 200;
 struct Game {
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TForm2> about;
-    std::array<QPushButton *, 5> buttons{};
-    std::array<TAnimate *, 5> players{};
 };
 
 Game buildGame()
@@ -46,8 +44,6 @@ Game buildGame()
     Form1 = g.form.get();
     g.about = std::make_unique<TForm2>();
     Form2 = g.about.get();
-    g.buttons = {g.form->Button1, g.form->Button2, g.form->Button3, g.form->Button4, g.form->Button5};
-    g.players = {g.form->Animate1, g.form->Animate2, g.form->Animate3, g.form->Animate4, g.form->Animate5};
     return g;
 }
 
@@ -106,14 +102,14 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("memory")) {
         // Each weapon in turn, the next once the clip before has played out; then the win.
         afterFirstFrame = [&] {
-            for (std::size_t k = 0; k < g.players.size(); ++k)
-                QObject::connect(g.players[k], &TAnimate::OnStop, &app, [&, k] {
-                    if (k + 1 < g.buttons.size())
-                        g.buttons[k + 1]->click();
+            for (int k = 1; k <= 5; ++k)
+                QObject::connect(form->clipPlayer(k), &TAnimate::OnStop, &app, [form, k] {
+                    if (k < 5)
+                        form->weaponButton(k + 1)->click();
                 });
-            g.buttons[0]->click();
+            form->weaponButton(1)->click();
             probe::every(&app, 20, [&] {
-                if (!openBox() || g.players[4]->Active())
+                if (!openBox() || form->clipPlayer(5)->Active())
                     return true;
                 probe::figure("peak_rss_kb", probe::peakRssKb());
                 closeBoxes();
@@ -145,7 +141,7 @@ int main(int argc, char *argv[])
                 probe::every(&app, 450, [&, strikes] {
                     if (form->game().Health() <= 30)
                         (form->N10->isEnabled() ? form->N10 : form->N11)->trigger();
-                    g.buttons[std::size_t(*strikes % 5)]->click();
+                    form->weaponButton(*strikes % 5 + 1)->click();
                     ++*strikes;
                     return true;
                 });
@@ -154,8 +150,8 @@ int main(int argc, char *argv[])
     } else if (mode == QLatin1String("endbox")) {
         // Health to 0 at once: the next tick wins and opens the box from Timer1's own handler.
         afterFirstFrame = [&] {
-            for (QPushButton *b : g.buttons)
-                b->click();
+            for (int k = 1; k <= 5; ++k)
+                form->weaponButton(k)->click();
             auto opened = std::make_shared<std::int64_t>(0);
             auto ticksAtOpen = std::make_shared<std::size_t>(0);
             probe::every(&app, 10, [&, opened, ticksAtOpen] {
@@ -219,14 +215,14 @@ int main(int argc, char *argv[])
                         expectedHealth = form->game().Health() - damage;
                         gaugeWatch->arm();
                         clickedAt = probe::nowNs();
-                        probe::click(g.buttons[k]);
+                        probe::click(form->weaponButton(int(k) + 1));
                     });
                 });
             // The first strike starts the chain; the watch's reports keep it going.
             expectedHealth = form->game().Health() - tulvo::WeaponTable[0].damage;
             gaugeWatch->arm();
             clickedAt = probe::nowNs();
-            probe::click(g.buttons[0]);
+            probe::click(form->weaponButton(1));
         };
     } else if (mode != QLatin1String("startup")) {
         std::fprintf(stderr, "usage: bench_game startup|memory|ticks plain|clip|box|endbox|idle|strike\n");

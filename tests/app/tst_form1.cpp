@@ -32,6 +32,54 @@ struct Recorded {
     std::function<void()> duringMessage;
 };
 
+QString stateName(tulvo::GameState state)
+{
+    switch (state) {
+    case tulvo::gsRunning:
+        return QStringLiteral("running");
+    case tulvo::gsPaused:
+        return QStringLiteral("paused");
+    case tulvo::gsWon:
+        return QStringLiteral("won");
+    case tulvo::gsLost:
+        return QStringLiteral("lost");
+    }
+    return QString::number(int(state));
+}
+
+// Writes down every change of a control's enabled state as it happens, with the game's state
+// and the gauge at that moment: "N5 off (running, 100)".
+class EnabledLog final : public QObject {
+public:
+    explicit EnabledLog(TForm1 &form) : m_form(form)
+    {
+        for (QAction *item : {form.N5, form.N6, form.N10, form.N11, form.N12})
+            connect(item, &QAction::enabledChanged, this,
+                    [this, item](bool on) { note(item->objectName(), on); });
+        for (int k = 1; k <= 5; ++k)
+            form.weaponButton(k)->installEventFilter(this);
+    }
+    QStringList entries;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            note(watched->objectName(), static_cast<QWidget *>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    void note(const QString &name, bool on)
+    {
+        entries << QStringLiteral("%1 %2 (%3, %4)")
+                       .arg(name, on ? QStringLiteral("on") : QStringLiteral("off"),
+                            stateName(m_form.game().GameState()))
+                       .arg(m_form.Gauge1->Progress());
+    }
+    TForm1 &m_form;
+};
+
 } // namespace
 
 class TestForm1 final : public QObject {
@@ -51,6 +99,8 @@ private slots:
     void realColourDialog();
     void pauseContinueAndLevels();
     void brawlerWhilePaused();
+    void handlerStepsInOrder_data();
+    void handlerStepsInOrder();
     void endMessageWhileTicksArrive();
     void realEndMessageBox();
     void aboutOpensTheSameWindowAndTimeRunsOn();
@@ -59,6 +109,18 @@ private slots:
 
 private:
     void tick() { m_form->Timer1Timer(m_form->Timer1); }
+    // "N5" … "N12" choose the item, "Button1" … "Button5" click it, "tick" ticks.
+    void act(const QString &what)
+    {
+        if (what == QLatin1String("tick"))
+            tick();
+        else if (auto *button = m_form->findChild<QPushButton *>(what))
+            click(button);
+        else if (auto *item = m_form->findChild<QAction *>(what))
+            item->trigger();
+        else
+            QFAIL(qPrintable("no control " + what));
+    }
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     QTemporaryDir m_dir;
@@ -92,14 +154,12 @@ void TestForm1::init()
     prompts.ShowModal = [this](QDialog *dialog) { m_rec.modals << dialog; };
     m_form->setPrompts(prompts);
 
-    const std::array<TAnimate *, 5> players{m_form->Animate1, m_form->Animate2, m_form->Animate3,
-                                            m_form->Animate4, m_form->Animate5};
     // Small clips of the strike size.
     const QStringList clips =
         fixture::writePlayerClips(QDir(m_dir.path()), QSize(224, 229), fixture::periodMs(20));
     QVERIFY(!clips.isEmpty());
-    for (int k = 0; k < 5; ++k)
-        players[std::size_t(k)]->setFileName(clips[k]);
+    for (int k = 1; k <= 5; ++k)
+        m_form->clipPlayer(k)->setFileName(clips[k - 1]);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -120,14 +180,13 @@ void TestForm1::firstStart()
     QVERIFY(m_form->Animate1->isVisible());
     QVERIFY(m_form->Animate1->isOpen());
     QCOMPARE(m_form->Animate1->CurrentFrame(), 1);
-    for (TAnimate *hidden : {m_form->Animate2, m_form->Animate3, m_form->Animate4, m_form->Animate5})
-        QVERIFY(!hidden->isVisible());
+    for (int k = 2; k <= 5; ++k)
+        QVERIFY(!m_form->clipPlayer(k)->isVisible());
     QVERIFY(!m_form->N10->isEnabled());
     QVERIFY(!m_form->N6->isEnabled());
     QVERIFY(m_form->N5->isEnabled() && m_form->N11->isEnabled() && m_form->N12->isEnabled());
-    for (QPushButton *b :
-         {m_form->Button1, m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5})
-        QVERIFY(b->isEnabled());
+    for (int k = 1; k <= 5; ++k)
+        QVERIFY(m_form->weaponButton(k)->isEnabled());
     QVERIFY(m_form->Timer1->isSingleShot() == false);
     QCOMPARE(m_form->Timer1->interval(), 1000);
     QCOMPARE(m_form->Timer1->timerType(), Qt::PreciseTimer);
@@ -202,16 +261,12 @@ void TestForm1::strikesTakeDamage()
 {
     QFETCH(int, weapon);
     QFETCH(int, health);
-    const std::array<QPushButton *, 5> buttons{m_form->Button1, m_form->Button2, m_form->Button3,
-                                               m_form->Button4, m_form->Button5};
-    const std::array<TAnimate *, 5> players{m_form->Animate1, m_form->Animate2, m_form->Animate3,
-                                            m_form->Animate4, m_form->Animate5};
-    click(buttons[std::size_t(weapon - 1)]);
+    click(m_form->weaponButton(weapon));
     QCOMPARE(m_form->Gauge1->Progress(), health);
     QCOMPARE(m_form->game().Health(), health);
     for (int k = 1; k <= 5; ++k)
-        QCOMPARE(players[std::size_t(k - 1)]->isVisible(), k == weapon);
-    QVERIFY(players[std::size_t(weapon - 1)]->Active());
+        QCOMPARE(m_form->clipPlayer(k)->isVisible(), k == weapon);
+    QVERIFY(m_form->clipPlayer(weapon)->Active());
     QVERIFY(m_rec.errors.isEmpty());
 }
 
@@ -346,12 +401,54 @@ void TestForm1::brawlerWhilePaused()
     QVERIFY(!m_form->N12->isEnabled());
 }
 
+void TestForm1::handlerStepsInOrder_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("state");
+
+    const auto weapons = [](const char *onOff, const char *when) {
+        QStringList out;
+        for (int k = 1; k <= 5; ++k)
+            out << QStringLiteral("Button%1 %2 (%3)").arg(k).arg(QLatin1String(onOff), QLatin1String(when));
+        return out;
+    };
+    QTest::newRow("pause: its items, the rules, then the weapons")
+        << QStringList{} << "N5"
+        << QStringList{"N5 off (running, 100)", "N6 on (running, 100)"} + weapons("off", "paused, 100")
+        << "paused";
+    QTest::newRow("continue: its items, the rules, then the weapons")
+        << QStringList{"N5"} << "N6"
+        << QStringList{"N6 off (paused, 100)", "N5 on (paused, 100)"} + weapons("on", "running, 100")
+        << "running";
+    QTest::newRow("level: the gauge refilled, then the items")
+        << QStringList{"Button4"} << "N12" << QStringList{"N10 on (running, 100)", "N12 off (running, 100)"}
+        << "running";
+    QTest::newRow("a win changes no control")
+        << QStringList{"Button4", "Button4", "Button4", "Button4", "N5"} << "tick" << QStringList{} << "won";
+}
+
+// Each handler changes the controls at its own steps, around the call on the rules.
+void TestForm1::handlerStepsInOrder()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, event);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, state);
+    for (const QString &what : before)
+        act(what);
+    EnabledLog log(*m_form);
+    act(event);
+    QCOMPARE(log.entries, changes);
+    QCOMPARE(stateName(m_form->game().GameState()), state);
+}
+
 // Ticks that arrive while the end message is open change nothing and open no second box.
 void TestForm1::endMessageWhileTicksArrive()
 {
-    for (QPushButton *b :
-         {m_form->Button1, m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5})
-        click(b);
+    for (int k = 1; k <= 5; ++k)
+        click(m_form->weaponButton(k));
     QCOMPARE(m_form->Gauge1->Progress(), 0);
     QStringList labelsDuringBox;
     m_rec.duringMessage = [&] {

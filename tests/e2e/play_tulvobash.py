@@ -494,12 +494,14 @@ def read_clip_list(path):
 
 
 def find_clip_folder(binary, clips):
+    # beside the program, the plain install's data folder, the Debian package's
     here = os.path.dirname(os.path.abspath(binary))
     files = [name for player in clips for name in player]
-    for folder in (os.path.join(here, "avi"), os.path.join(here, "..", "share", "tulvobash", "avi")):
+    folders = ("avi", "../share/tulvobash/avi", "../share/games/tulvobash/avi")
+    for folder in (os.path.normpath(os.path.join(here, f)) for f in folders):
         if all(os.path.isfile(os.path.join(folder, c)) for c in files):
-            return os.path.normpath(folder)
-    raise Failure(f"the clips {files} are neither in avi/ beside {binary} nor in ../share/tulvobash/avi/")
+            return folder
+    raise Failure(f"the clips {files} are in none of {', '.join(folders)} from {binary}")
 
 
 def missing_clip(s, binary):

@@ -19,7 +19,7 @@ struct Step {
     Op op;
     int arg = 0;
     std::int32_t timeLeft;
-    std::int32_t state;
+    GameState state;
     int health;
     int shown = noShow;
     TickOutcome outcome = TickOutcome::Nothing;
@@ -29,19 +29,19 @@ struct Step {
 
 using Script = std::vector<Step>;
 
-Step start(std::int32_t t, std::int32_t s, int h)
+Step start(std::int32_t t, GameState s, int h)
 {
     return {Op::Start, 0, t, s, h};
 }
-Step strike(int w, std::int32_t t, std::int32_t s, int h)
+Step strike(int w, std::int32_t t, GameState s, int h)
 {
     return {Op::Strike, w, t, s, h};
 }
-Step tick(std::int32_t t, std::int32_t s, int h, int shown, TickOutcome o = TickOutcome::Nothing)
+Step tick(std::int32_t t, GameState s, int h, int shown, TickOutcome o = TickOutcome::Nothing)
 {
     return {Op::Tick, 0, t, s, h, shown, o};
 }
-Step ticks(int n, std::int32_t t, std::int32_t s, int h)
+Step ticks(int n, std::int32_t t, GameState s, int h)
 {
     return {Op::Ticks, n, t, s, h};
 }
@@ -53,9 +53,9 @@ Step resume(std::int32_t t, int h)
 {
     return {Op::Resume, 0, t, gsRunning, h};
 }
-Step choose(int code, std::int32_t t, std::int32_t s, int h)
+Step choose(Difficulty code, std::int32_t t, GameState s, int h)
 {
-    return {Op::Choose, code, t, s, h};
+    return {Op::Choose, int(code), t, s, h};
 }
 
 constexpr int none = Step::noShow;
@@ -63,7 +63,7 @@ constexpr auto Won = TickOutcome::Won;
 constexpr auto Lost = TickOutcome::Lost;
 
 // 15 + 20 + 25 + 30 = 90: four strikes leave 10, any fifth finishes Tulvo.
-Script beatTulvo(std::int32_t t, std::int32_t s)
+Script beatTulvo(std::int32_t t, GameState s)
 {
     return {strike(1, t, s, 85), strike(2, t, s, 65), strike(3, t, s, 40), strike(4, t, s, 10),
             strike(5, t, s, 0)};
@@ -114,7 +114,7 @@ void TestRules::tables()
     QCOMPARE(DifficultyTable[2].caption, std::string_view(" ДРАЧУН"));
     const int limits[] = {20, 15, 10};
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(DifficultyTable[i].code, i);
+        QCOMPARE(int(DifficultyTable[i].code), i);
         QCOMPARE(DifficultyTable[i].timeLimit, limits[i]);
     }
     const char *captions[] = {"РУКА", "МОЛОТ", "ПРЕСС", "ШОКЕР", "ПИСТОЛЕТ"};
@@ -124,95 +124,101 @@ void TestRules::tables()
         QCOMPARE(WeaponTable[i].caption, std::string_view(captions[i]));
         QCOMPARE(WeaponTable[i].damage, damage[i]);
     }
-    QCOMPARE(gsLost, 4);
+    QCOMPARE(int(gsRunning), 0);
+    QCOMPARE(int(gsPaused), 1);
+    QCOMPARE(int(gsWon), 2);
+    QCOMPARE(int(gsLost), 4);
 }
 
 void TestRules::scenarios_data()
 {
     QTest::addColumn<Script>("script");
 
-    QTest::newRow("first tick shows 19") << Script{start(20, 0, 100), tick(19, 0, 100, 19)};
+    QTest::newRow("first tick shows 19") << Script{start(20, gsRunning, 100), tick(19, gsRunning, 100, 19)};
 
     QTest::newRow("twentieth tick shows 0 and loses")
-        << Script{start(20, 0, 100), ticks(19, 1, 0, 100), tick(-2, gsLost, 100, 0, Lost)};
+        << Script{start(20, gsRunning, 100), ticks(19, 1, gsRunning, 100), tick(-2, gsLost, 100, 0, Lost)};
 
     QTest::newRow("beaten then next tick wins")
-        << Script{start(20, 0, 100)} + beatTulvo(20, 0) + Script{tick(-1, gsWon, 0, 19, Won)};
+        << Script{start(20, gsRunning, 100)} + beatTulvo(20, gsRunning) + Script{tick(-1, gsWon, 0, 19, Won)};
 
     // The win needs time left after the tick's own decrement.
     QTest::newRow("win with one second left after the decrement")
-        << Script{start(20, 0, 100), ticks(18, 2, 0, 100)} + beatTulvo(2, 0) +
+        << Script{start(20, gsRunning, 100), ticks(18, 2, gsRunning, 100)} + beatTulvo(2, gsRunning) +
                Script{tick(-1, gsWon, 0, 1, Won)};
 
     QTest::newRow("health reaches 0 in the last second: loss")
-        << Script{start(20, 0, 100), ticks(19, 1, 0, 100)} + beatTulvo(1, 0) +
+        << Script{start(20, gsRunning, 100), ticks(19, 1, gsRunning, 100)} + beatTulvo(1, gsRunning) +
                Script{tick(-2, gsLost, 0, 0, Lost)};
 
-    QTest::newRow("pause freezes the countdown") << Script{start(20, 0, 100),
-                                                           tick(19, 0, 100, 19),
-                                                           pause(19, 100),
-                                                           tick(19, gsPaused, 100, none),
-                                                           ticks(30, 19, gsPaused, 100),
-                                                           resume(19, 100),
-                                                           tick(18, 0, 100, 18)};
+    QTest::newRow("pause freezes the countdown")
+        << Script{start(20, gsRunning, 100),     tick(19, gsRunning, 100, 19), pause(19, 100),
+                  tick(19, gsPaused, 100, none), ticks(30, 19, gsPaused, 100), resume(19, 100),
+                  tick(18, gsRunning, 100, 18)};
 
     QTest::newRow("paused tick can still win")
-        << Script{start(20, 0, 100), pause(20, 100)} + beatTulvo(20, gsPaused) +
+        << Script{start(20, gsRunning, 100), pause(20, 100)} + beatTulvo(20, gsPaused) +
                Script{tick(-1, gsWon, 0, none, Won), tick(-1, gsWon, 0, none)};
 
     QTest::newRow("ticks after a win change nothing and announce nothing")
-        << Script{start(20, 0, 100)} + beatTulvo(20, 0) +
+        << Script{start(20, gsRunning, 100)} + beatTulvo(20, gsRunning) +
                Script{tick(-1, gsWon, 0, 19, Won), tick(-1, gsWon, 0, none), ticks(40, -1, gsWon, 0)};
 
     QTest::newRow("ticks after a loss change nothing")
-        << Script{start(20, 0, 100), ticks(19, 1, 0, 100), tick(-2, gsLost, 100, 0, Lost),
+        << Script{start(20, gsRunning, 100), ticks(19, 1, gsRunning, 100), tick(-2, gsLost, 100, 0, Lost),
                   tick(-2, gsLost, 100, none), strike(4, -2, gsLost, 70)};
 
     QTest::newRow("pause and continue after a win counts on below zero")
-        << Script{start(20, 0, 100)} + beatTulvo(20, 0) +
-               Script{tick(-1, gsWon, 0, 19, Won), pause(-1, 0),       resume(-1, 0),
-                      tick(-2, 0, 0, -2),          tick(-3, 0, 0, -3), ticks(10, -13, 0, 0),
-                      tick(-14, 0, 0, -14)};
+        << Script{start(20, gsRunning, 100)} + beatTulvo(20, gsRunning) +
+               Script{tick(-1, gsWon, 0, 19, Won),
+                      pause(-1, 0),
+                      resume(-1, 0),
+                      tick(-2, gsRunning, 0, -2),
+                      tick(-3, gsRunning, 0, -3),
+                      ticks(10, -13, gsRunning, 0),
+                      tick(-14, gsRunning, 0, -14)};
 
     QTest::newRow("pause and continue after a loss counts on below zero")
-        << Script{start(20, 0, 100),   ticks(19, 1, 0, 100), tick(-2, gsLost, 100, 0, Lost),
-                  pause(-2, 100),      resume(-2, 100),      tick(-3, 0, 100, -3),
-                  tick(-4, 0, 100, -4)};
+        << Script{start(20, gsRunning, 100),
+                  ticks(19, 1, gsRunning, 100),
+                  tick(-2, gsLost, 100, 0, Lost),
+                  pause(-2, 100),
+                  resume(-2, 100),
+                  tick(-3, gsRunning, 100, -3),
+                  tick(-4, gsRunning, 100, -4)};
 
     QTest::newRow("level chosen mid-game resets time and health at once")
-        << Script{start(20, 0, 100),
-                  tick(19, 0, 100, 19),
-                  strike(2, 19, 0, 80),
-                  choose(dlBrawler, 10, 0, 100),
-                  tick(9, 0, 100, 9),
-                  ticks(8, 1, 0, 100),
+        << Script{start(20, gsRunning, 100),     tick(19, gsRunning, 100, 19),
+                  strike(2, 19, gsRunning, 80),  choose(dlBrawler, 10, gsRunning, 100),
+                  tick(9, gsRunning, 100, 9),    ticks(8, 1, gsRunning, 100),
                   tick(-2, gsLost, 100, 0, Lost)};
 
-    QTest::newRow("amateur lasts 15 seconds") << Script{start(20, 0, 100), choose(dlAmateur, 15, 0, 100),
-                                                        ticks(14, 1, 0, 100), tick(-2, gsLost, 100, 0, Lost)};
+    QTest::newRow("amateur lasts 15 seconds")
+        << Script{start(20, gsRunning, 100), choose(dlAmateur, 15, gsRunning, 100),
+                  ticks(14, 1, gsRunning, 100), tick(-2, gsLost, 100, 0, Lost)};
 
     QTest::newRow("level chosen while paused keeps the pause")
-        << Script{start(20, 0, 100), strike(1, 20, 0, 85), pause(20, 85),
+        << Script{start(20, gsRunning, 100), strike(1, 20, gsRunning, 85), pause(20, 85),
                   choose(dlBrawler, 10, gsPaused, 100), tick(10, gsPaused, 100, none)};
 
     QTest::newRow("level after a loss, then beaten: a second win at a standing countdown")
-        << Script{start(20, 0, 100), ticks(19, 1, 0, 100), tick(-2, gsLost, 100, 0, Lost),
+        << Script{start(20, gsRunning, 100), ticks(19, 1, gsRunning, 100), tick(-2, gsLost, 100, 0, Lost),
                   choose(dlNovice, 20, gsLost, 100), tick(20, gsLost, 100, none)} +
                beatTulvo(20, gsLost) + Script{tick(-1, gsWon, 0, none, Won), tick(-1, gsWon, 0, none)};
 
     QTest::newRow("level after a win keeps the end state: no loss until continued")
-        << Script{start(20, 0, 100)} + beatTulvo(20, 0) +
+        << Script{start(20, gsRunning, 100)} + beatTulvo(20, gsRunning) +
                Script{tick(-1, gsWon, 0, 19, Won),
                       choose(dlBrawler, 10, gsWon, 100),
                       ticks(30, 10, gsWon, 100),
                       pause(10, 100),
                       resume(10, 100),
-                      ticks(9, 1, 0, 100),
+                      ticks(9, 1, gsRunning, 100),
                       tick(-2, gsLost, 100, 0, Lost)};
 
     QTest::newRow("start game again restarts the countdown of the level")
-        << Script{start(20, 0, 100), choose(dlAmateur, 15, 0, 100), tick(14, 0, 100, 14), pause(14, 100),
-                  start(15, 0, 100)};
+        << Script{start(20, gsRunning, 100), choose(dlAmateur, 15, gsRunning, 100),
+                  tick(14, gsRunning, 100, 14), pause(14, 100), start(15, gsRunning, 100)};
 }
 
 // Each step's values and each tick's request must match the rules exactly.
@@ -241,7 +247,7 @@ void TestRules::scenarios()
             game.ResumeGame();
             break;
         case Op::Choose:
-            game.ChooseDifficulty(step.arg);
+            game.ChooseDifficulty(Difficulty(step.arg));
             break;
         case Op::Ticks:
             for (int n = 0; n < step.arg; ++n)
@@ -252,7 +258,7 @@ void TestRules::scenarios()
         QVERIFY2(game.TimeLeft() == step.timeLeft,
                  where + ": TimeLeft " + QByteArray::number(game.TimeLeft()));
         QVERIFY2(game.GameState() == step.state,
-                 where + ": GameState " + QByteArray::number(game.GameState()));
+                 where + ": GameState " + QByteArray::number(int(game.GameState())));
         QVERIFY2(game.Health() == step.health, where + ": Health " + QByteArray::number(game.Health()));
         if (step.op == Op::Tick) {
             QVERIFY2(result.countdownChanged == (step.shown != Step::noShow), where + ": countdown request");
@@ -309,13 +315,15 @@ void TestRules::outOfRangeInputChangesNothing()
     game.Strike(2);
     game.Tick();
     const auto snapshot = [&] {
-        return std::array<int, 4>{game.Difficulty(), game.TimeLeft(), game.GameState(), game.Health()};
+        return std::array<int, 4>{int(game.Difficulty()), game.TimeLeft(), int(game.GameState()),
+                                  game.Health()};
     };
     const auto before = snapshot();
     for (int weapon : {0, 6, -1, INT32_MIN, INT32_MAX})
         game.Strike(weapon);
-    for (int code : {3, -1, 100, INT32_MIN, INT32_MAX})
-        game.ChooseDifficulty(code);
+    // Only a cast can make such a code now.
+    for (std::int32_t code : {3, -1, 100, INT32_MIN, INT32_MAX})
+        game.ChooseDifficulty(static_cast<Difficulty>(code));
     QCOMPARE(snapshot(), before);
 }
 

@@ -107,12 +107,9 @@ int main(int argc, char *argv[])
     Form1 = form1.get();
     auto form2 = std::make_unique<TForm2>();
     Form2 = form2.get();
-    const std::array<TAnimate *, 5> players{form1->Animate1, form1->Animate2, form1->Animate3,
-                                            form1->Animate4, form1->Animate5};
-    const std::array<QPushButton *, 5> buttons{form1->Button1, form1->Button2, form1->Button3, form1->Button4,
-                                               form1->Button5};
-    for (std::size_t k = 0; k < players.size(); ++k)
-        players[k]->setFileName(clips.filePath(QString::fromLatin1(tulvo::ClipTable[k].fileName)));
+    for (int k = 1; k <= 5; ++k)
+        form1->clipPlayer(k)->setFileName(
+            clips.filePath(QString::fromLatin1(tulvo::ClipTable[std::size_t(k - 1)].fileName)));
     // The countdown waits until the strikes are in, however slowly the process runs.
     form1->Timer1->stop();
 
@@ -120,13 +117,14 @@ int main(int argc, char *argv[])
     bool aboutSeen = false;
     bool won = false;
     int plays = 0;
-    for (TAnimate *player : players)
-        QObject::connect(player, &TAnimate::OnStop, &app, [&plays] { ++plays; });
+    for (int k = 1; k <= 5; ++k)
+        QObject::connect(form1->clipPlayer(k), &TAnimate::OnStop, &app, [&plays] { ++plays; });
     const QColor chosen(40, 90, 200);
 
     std::vector<Script::Step> steps;
-    steps.push_back(
-        {"the first clip shows", [&] { return players[0]->isOpen() && players[0]->isVisible(); }, {}});
+    steps.push_back({"the first clip shows",
+                     [&] { return form1->Animate1->isOpen() && form1->Animate1->isVisible(); },
+                     {}});
     steps.push_back({"colour dialog: a custom colour, then OK", {}, [&] { form1->Button6->click(); }});
     steps.push_back({"colour dialog is open", [&] { return modal<QColorDialog>() != nullptr; },
                      [&] {
@@ -143,9 +141,9 @@ int main(int argc, char *argv[])
                          aboutSeen = true;
                          form2->close();
                      }});
-    for (std::size_t k = 0; k < buttons.size(); ++k) {
-        steps.push_back({"strike", [&, k] { return !form2->isVisible() && plays == int(k); },
-                         [&, k] { buttons[k]->click(); }});
+    for (int k = 1; k <= 5; ++k) {
+        steps.push_back({"strike", [&, k] { return !form2->isVisible() && plays == k - 1; },
+                         [&, k] { form1->weaponButton(k)->click(); }});
     }
     steps.push_back({"all five clips played; the countdown runs", [&] { return plays == 5; },
                      [&] { form1->Timer1->start(); }});

@@ -344,14 +344,10 @@ void TestClipFaults::damagedClip()
     prompts.ShowError = [&errors](const QString &text) { errors << text; };
     prompts.ShowMessage = [&messages](const QString &text) { messages << text; };
     form.setPrompts(prompts);
-    const std::array<TAnimate *, 5> players{form.Animate1, form.Animate2, form.Animate3, form.Animate4,
-                                            form.Animate5};
-    const std::array<QPushButton *, 5> buttons{form.Button1, form.Button2, form.Button3, form.Button4,
-                                               form.Button5};
     for (int k = 1; k <= 5; ++k)
-        players[std::size_t(k - 1)]->setFileName(k == weapon ? path : m_good[k - 1]);
-    TAnimate *player = players[std::size_t(weapon - 1)];
-    QPushButton *button = buttons[std::size_t(weapon - 1)];
+        form.clipPlayer(k)->setFileName(k == weapon ? path : m_good[k - 1]);
+    TAnimate *player = form.clipPlayer(weapon);
+    QPushButton *button = form.weaponButton(weapon);
 
     // Shown (Animate1 opens its clip with the window): blank at worst, and no word about it.
     form.show();
@@ -362,7 +358,7 @@ void TestClipFaults::damagedClip()
         QSignalSpy stops(player, &TAnimate::OnStop);
         QTest::mouseClick(button, Qt::LeftButton);
         for (int k = 1; k <= 5; ++k)
-            QCOMPARE(players[std::size_t(k - 1)]->isVisible(), k == weapon);
+            QCOMPARE(form.clipPlayer(k)->isVisible(), k == weapon);
         const bool failed = !errors.isEmpty();
         if (damage.outcome != Outcome::Either)
             QCOMPARE(failed, damage.outcome == Outcome::Error);
@@ -396,11 +392,11 @@ void TestClipFaults::damagedClip()
     form.Timer1Timer(form.Timer1);
     QCOMPARE(form.Label1->text(), QStringLiteral("19"));
     const int other = weapon % 5 + 1;
-    QTest::mouseClick(buttons[std::size_t(other - 1)], Qt::LeftButton);
+    QTest::mouseClick(form.weaponButton(other), Qt::LeftButton);
     QVERIFY(errors.isEmpty());
     QCOMPARE(form.game().Health(),
              std::max(0, afterFirst - tulvo::WeaponTable[std::size_t(other - 1)].damage));
-    QVERIFY(players[std::size_t(other - 1)]->Active());
+    QVERIFY(form.clipPlayer(other)->Active());
     strikeAndCheck(form.game().Health());
     if (QTest::currentTestFailed())
         return;

@@ -235,11 +235,8 @@ public:
         // Ticks come from the session alone.
         m_form->Timer1->stop();
         m_form->setAboutWindow(m_about.get());
-        m_players = {m_form->Animate1, m_form->Animate2, m_form->Animate3, m_form->Animate4,
-                     m_form->Animate5};
-        m_buttons = {m_form->Button1, m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5};
-        for (std::size_t k = 0; k < m_players.size(); ++k)
-            m_players[k]->setFileName(clips.at(qsizetype(k)));
+        for (int k = 1; k <= 5; ++k)
+            m_form->clipPlayer(k)->setFileName(clips.at(k - 1));
 
         TPrompts prompts;
         prompts.ShowMessage = [this](const QString &text) { messageBox(text); };
@@ -258,7 +255,7 @@ public:
         switch (e.kind) {
         case Kind::Strike:
             m_model.strike(e.arg);
-            QTest::mouseClick(m_buttons[std::size_t(e.arg - 1)], Qt::LeftButton);
+            QTest::mouseClick(m_form->weaponButton(e.arg), Qt::LeftButton);
             break;
         case Kind::Pause:
             m_model.pause();
@@ -320,7 +317,7 @@ private:
             fail(QStringLiteral(
                      "the box \"%1\" opened with state %2 and time %3: the end was not written first")
                      .arg(text)
-                     .arg(game.GameState())
+                     .arg(int(game.GameState()))
                      .arg(game.TimeLeft()));
         for (int n = std::exchange(m_boxTicks, 0); n > 0; --n) {
             ++m_ticksInBoxes;
@@ -379,15 +376,15 @@ private:
                QStringLiteral("the gauge shows %1 while Health is %2")
                    .arg(m_form->Gauge1->Progress())
                    .arg(g.Health()));
-        const std::int32_t state = g.GameState();
+        const tulvo::GameState state = g.GameState();
         expect(state == tulvo::gsRunning || state == tulvo::gsPaused || state == tulvo::gsWon ||
                    state == tulvo::gsLost,
-               QStringLiteral("GameState %1 is no state code").arg(state));
+               QStringLiteral("GameState %1 is no state code").arg(int(state)));
         expect(g.Health() == m.health, QStringLiteral("Health ") + pair(g.Health(), m.health));
-        expect(state == m.state, QStringLiteral("GameState ") + pair(state, m.state));
+        expect(int(state) == m.state, QStringLiteral("GameState ") + pair(int(state), m.state));
         expect(g.TimeLeft() == m.timeLeft, QStringLiteral("TimeLeft ") + pair(g.TimeLeft(), m.timeLeft));
-        expect(g.Difficulty() == m.difficulty,
-               QStringLiteral("Difficulty ") + pair(g.Difficulty(), m.difficulty));
+        expect(int(g.Difficulty()) == m.difficulty,
+               QStringLiteral("Difficulty ") + pair(int(g.Difficulty()), m.difficulty));
         expect(m_form->Label1->text() == m.label,
                QStringLiteral("the countdown label shows \"%1\", expected \"%2\"")
                    .arg(m_form->Label1->text(), m.label));
@@ -412,16 +409,14 @@ private:
               << enabled(m_form->N12->isEnabled(), m.levels[2], "N12")
               << enabled(m_form->Button6->isEnabled(), true, "Button6")
               << enabled(m_form->N3->isEnabled(), true, "N3") << enabled(m_form->N8->isEnabled(), true, "N8");
-        for (std::size_t k = 0; k < m_buttons.size(); ++k) {
-            const QByteArray name = "Button" + QByteArray::number(int(k + 1));
-            wrong << enabled(m_buttons[k]->isEnabled(), m.weapons, name.constData());
-            const QByteArray player = "Animate" + QByteArray::number(int(k + 1));
-            wrong << (m_players[k]->isVisible() == (int(k + 1) == m.visible)
-                          ? QString()
-                          : QStringLiteral("%1 is %2")
-                                .arg(QLatin1String(player), m_players[k]->isVisible()
-                                                                ? QStringLiteral("showing")
-                                                                : QStringLiteral("hidden")));
+        for (int k = 1; k <= 5; ++k) {
+            const QByteArray name = "Button" + QByteArray::number(k);
+            wrong << enabled(m_form->weaponButton(k)->isEnabled(), m.weapons, name.constData());
+            const bool showing = m_form->clipPlayer(k)->isVisible();
+            if (showing != (k == m.visible))
+                wrong << QStringLiteral("Animate%1 is %2")
+                             .arg(k)
+                             .arg(showing ? QStringLiteral("showing") : QStringLiteral("hidden"));
         }
         wrong.removeAll(QString());
         expect(wrong.isEmpty(), wrong.join(QStringLiteral("; ")));
@@ -433,8 +428,6 @@ private:
 
     std::unique_ptr<TForm2> m_about = std::make_unique<TForm2>();
     std::unique_ptr<TForm1> m_form;
-    std::array<TAnimate *, 5> m_players{};
-    std::array<QPushButton *, 5> m_buttons{};
     Model m_model;
     QStringList m_messages;
     QStringList m_errors;

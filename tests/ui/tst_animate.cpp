@@ -1,3 +1,4 @@
+#include "media/Clip.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 
@@ -111,7 +112,8 @@ private slots:
     }
 
     // A clip that cannot be used: blank white when shown, silent; a start raises exactly
-    // "Cannot open AVI" and changes nothing else.
+    // "Cannot open AVI" and changes nothing else. The player keeps the reader's reason, and a
+    // usable clip clears it.
     void unusableClip_data()
     {
         QTest::addColumn<QByteArray>("bytes"); // written to the file; "-" for no file at all
@@ -119,18 +121,30 @@ private slots:
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("not a clip") << QByteArray("RIFF\x10\0\0\0WAVEfmt hello there", 24);
         QTest::newRow("headers without frames") << QByteArray("cut at movi");
+        QTest::newRow("damaged frame data") << QByteArray("damage frame 1");
     }
     void unusableClip()
     {
         QFETCH(QByteArray, bytes);
         const QString path = m_dir.filePath(QStringLiteral("bad.avi"));
         QFile::remove(path);
-        if (bytes == "cut at movi") {
+        if (bytes == "cut at movi" || bytes == "damage frame 1") {
             QFile good(m_clip);
             QVERIFY(good.open(QIODevice::ReadOnly));
             const QByteArray whole = good.readAll();
             QVERIFY(whole.indexOf("movi") > 0);
-            bytes = whole.left(whole.indexOf("movi"));
+            if (bytes == "cut at movi") {
+                bytes = whole.left(whole.indexOf("movi"));
+            } else {
+                // The first frame's runs, each far longer than a row.
+                bytes = whole;
+                const qsizetype frame = bytes.indexOf("00dc", bytes.indexOf("movi")) + 8;
+                QVERIFY(frame > 8);
+                for (qsizetype i = frame; i < frame + 8; i += 2) {
+                    bytes[i] = char(0xFF);
+                    bytes[i + 1] = 1;
+                }
+            }
         }
         if (bytes != "-") {
             QFile f(path);
@@ -164,6 +178,14 @@ private slots:
         QCOMPARE(started.count(), 0);
         QCOMPARE(stopped.count(), 0);
         QVERIFY(fixture::allWhite(picture(player)));
+        const tulvo::media::OpenResult read = tulvo::media::Clip::open(QFile::encodeName(path).toStdString());
+        QVERIFY(!read);
+        QVERIFY(!player.openError().isEmpty());
+        QCOMPARE(player.openError(), QString::fromStdString(read.error));
+
+        player.setFileName(m_clip);
+        QVERIFY(player.isOpen());
+        QCOMPARE(player.openError(), QString());
     }
 
     // Each start plays every frame once, in order and in its own colour, then the stop notice

@@ -149,8 +149,10 @@ private slots:
         QTest::addColumn<bool>("beside");
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("expectedFolder");
+        // The installed folder as this build lays it out, seen from a program in bin/.
+        const QString installed = QDir::cleanPath(QStringLiteral("bin/" TULVO_CLIPS_FROM_BINARY));
         QTest::newRow("neither") << false << false << QStringLiteral("bin/avi");
-        QTest::newRow("installed only") << false << true << QStringLiteral("share/tulvobash/avi");
+        QTest::newRow("installed only") << false << true << installed;
         QTest::newRow("beside only") << true << false << QStringLiteral("bin/avi");
         QTest::newRow("both: beside wins") << true << true << QStringLiteral("bin/avi");
     }
@@ -170,7 +172,7 @@ private slots:
         };
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("bin")));
         QVERIFY(!beside || place(QStringLiteral("bin/avi")));
-        QVERIFY(!installed || place(QStringLiteral("share/tulvobash/avi")));
+        QVERIFY(!installed || place(QDir::cleanPath(QStringLiteral("bin/" TULVO_CLIPS_FROM_BINARY))));
         const QString found = ::findClip(root.filePath(QStringLiteral("bin")), name);
         QCOMPARE(QFileInfo(found).fileName(), name);
         QCOMPARE(QDir::cleanPath(QFileInfo(found).absolutePath()),

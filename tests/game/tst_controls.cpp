@@ -1,0 +1,116 @@
+#include "game/Controls.h"
+
+#include <QTest>
+
+#include <vector>
+
+using namespace tulvo;
+
+namespace {
+
+// What the window does to the controls, in order.
+struct Op {
+    enum Kind { Start, Pause, Continue, Level, End } kind;
+    Difficulty level = dlNovice;
+    TickOutcome outcome = TickOutcome::Nothing;
+};
+using Ops = std::vector<Op>;
+
+Op level(Difficulty code)
+{
+    return {Op::Level, code};
+}
+Op end(TickOutcome outcome)
+{
+    return {Op::End, dlNovice, outcome};
+}
+
+// "on"/"off" for pause, continue and the weapons, then the level items in order ('+' enabled).
+QString describe(bool pause, bool resume, bool weapons, const QString &levels)
+{
+    const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+    return QStringLiteral("N5 %1, N6 %2, weapons %3, levels %4")
+        .arg(onOff(pause), onOff(resume), onOff(weapons), levels);
+}
+
+QString describe(const Controls &c)
+{
+    QString levels;
+    for (const DifficultyLevel &l : DifficultyTable)
+        levels += c.levelEnabled(l.code) ? u'+' : u'-';
+    return describe(c.pauseEnabled(), c.continueEnabled(), c.weaponsEnabled(), levels);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ops)
+
+class TestControls final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void situations_data();
+    void situations();
+};
+
+// The rows are the situations of the enabled-state table. Each history is chosen so that what
+// the last step must leave unchanged differs from what it sets elsewhere.
+void TestControls::situations_data()
+{
+    QTest::addColumn<Ops>("ops");
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<bool>("weapons");
+    QTest::addColumn<QString>("levels"); // N10, N11, N12
+
+    QTest::newRow("after the window's creation") << Ops{{Op::Start}} << true << false << true << "-++";
+    QTest::newRow("after pause") << Ops{{Op::Start}, level(dlBrawler), {Op::Pause}} << false << true << false
+                                 << "++-";
+    QTest::newRow("after continue") << Ops{{Op::Start}, level(dlAmateur), {Op::Pause}, {Op::Continue}} << true
+                                    << false << true << "+-+";
+    QTest::newRow("after choosing a level, while paused")
+        << Ops{{Op::Start}, {Op::Pause}, level(dlBrawler)} << false << true << false << "++-";
+    QTest::newRow("after a win, while paused")
+        << Ops{{Op::Start}, {Op::Pause}, level(dlAmateur), end(TickOutcome::Won)} << false << true << false
+        << "+-+";
+    QTest::newRow("after a loss") << Ops{{Op::Start}, level(dlBrawler), end(TickOutcome::Lost)} << true
+                                  << false << true << "++-";
+    QTest::newRow("an unknown level changes nothing")
+        << Ops{{Op::Start}, level(dlAmateur), level(static_cast<Difficulty>(3))} << true << false << true
+        << "+-+";
+}
+
+// After each situation the controls are exactly as the table has them.
+void TestControls::situations()
+{
+    QFETCH(Ops, ops);
+    QFETCH(bool, pause);
+    QFETCH(bool, resume);
+    QFETCH(bool, weapons);
+    QFETCH(QString, levels);
+
+    Controls controls;
+    for (const Op &op : ops) {
+        switch (op.kind) {
+        case Op::Start:
+            controls.StartGame();
+            break;
+        case Op::Pause:
+            controls.PauseGame();
+            break;
+        case Op::Continue:
+            controls.ResumeGame();
+            break;
+        case Op::Level:
+            controls.ChooseDifficulty(op.level);
+            break;
+        case Op::End:
+            controls.Tick(op.outcome);
+            break;
+        }
+    }
+    QCOMPARE(describe(controls), describe(pause, resume, weapons, levels));
+}
+
+QTEST_APPLESS_MAIN(TestControls)
+#include "tst_controls.moc"
