@@ -346,7 +346,8 @@ private slots:
     }
 };
 
-// Three screens side by side, set up before the application starts.
+// Three screens side by side, set up before the application starts. Qt's own scaling gives each
+// its ratio: the offscreen platform's own pixel ratio reaches the windows only before Qt 6.6.
 int main(int argc, char *argv[])
 {
     QTemporaryDir config;
@@ -357,12 +358,14 @@ int main(int argc, char *argv[])
     if (!file.open(QIODevice::WriteOnly))
         return 1;
     file.write(R"({"screens": [
-        {"name": "plain", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-        {"name": "dense", "x": 800, "y": 0, "width": 1600, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2},
-        {"name": "between", "x": 2400, "y": 0, "width": 1200, "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.5}
+        {"name": "plain", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96},
+        {"name": "dense", "x": 800, "y": 0, "width": 1600, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96},
+        {"name": "between", "x": 2400, "y": 0, "width": 1200, "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96}
     ]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(path));
+    qputenv("QT_SCREEN_SCALE_FACTORS", "plain=1;dense=2;between=1.5");
+    qunsetenv("QT_SCALE_FACTOR");
     QApplication app(argc, argv);
     TestDensity test;
     return QTest::qExec(&test, argc, argv);
