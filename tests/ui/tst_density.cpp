@@ -188,11 +188,12 @@ private slots:
             const int k = log.frames[i];
             const QImage &img = log.pictures[i];
             QCOMPARE(img.size(), dense ? Design * 2 : Design);
-            if (dense)
-                QVERIFY2(notDenseFrame(img, k).isEmpty(),
-                         qPrintable(QStringLiteral("frame %1: %2").arg(k).arg(notDenseFrame(img, k))));
-            else
+            if (dense) {
+                const QString stray = notDenseFrame(img, k);
+                QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(k).arg(stray)));
+            } else {
                 QVERIFY2(solid(img, frameColour(k)), qPrintable(QStringLiteral("frame %1").arg(k)));
+            }
         }
     }
 
@@ -278,7 +279,8 @@ private slots:
 
         stage.moveTo(QStringLiteral("dense"));
         QTRY_COMPARE(player.devicePixelRatioF(), 2.0);
-        QVERIFY(notDenseFrame(devicePicture(player), 1).isEmpty());
+        const QString stray = notDenseFrame(devicePicture(player), 1);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray));
         QCOMPARE(player.size(), Design);
 
         FrameLog log(player);
