@@ -1,14 +1,19 @@
 #include "ui/Design.h"
 
+#include "ui/WindowFrame.h"
+
 #include "game/Clips.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QPalette>
-#include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <chrono>
 
 namespace design {
 
@@ -38,40 +43,149 @@ void setBackground(QWidget *widget, const QColor &color)
     widget->setAutoFillBackground(true);
 }
 
+QRect clientRectFor(const QRect &outer, const QMargins &frame)
+{
+    return outer.marginsRemoved(frame);
+}
+
 namespace {
 
-// The outer frame is only known once the window system has framed the window: correct the
-// size then, so that frame and all measure what was designed.
+// The frame as Qt knows it: once the window is mapped, the one the window manager drew.
+QMargins frameOf(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// How long a first show waits for the window manager to say how wide its frame will be.
+constexpr std::chrono::milliseconds FrameAnswerWait{250};
+
+// The outer frame is the window manager's, so it is known only once it says so: asked for
+// before the first show where the platform allows, so the window comes up at its designed
+// size; otherwise corrected as soon as the frame appears.
 class OuterGeometry final : public QObject {
 public:
     OuterGeometry(QWidget *window, const QRect &outer) : QObject(window), m_window(window), m_outer(outer) {}
 
-    void apply()
+    // Before the window exists, the position given is the frame's own.
+    void place()
     {
-        if (!m_window)
-            return;
-        const QSize frame = m_window->frameGeometry().size() - m_window->geometry().size();
-        m_window->resize(m_outer.size() - frame);
         m_window->move(m_outer.topLeft());
+        m_window->resize(m_outer.size());
+    }
+
+    // Once the frame is known, the client area is placed inside it.
+    void fit(const QMargins &frame)
+    {
+        m_frame = frame;
+        m_window->setGeometry(clientRectFor(m_outer, frame));
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::Show && !m_shown) {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show && !m_shown) {
             m_shown = true;
-            QTimer::singleShot(0, this, [this] { apply(); });
+            // Sent before the window is mapped: the frame can still be asked for.
+            if (const auto frame = announcedFrame(m_window->windowHandle(), FrameAnswerWait)) {
+                m_settled = true;
+                fit(*frame);
+                return false;
+            }
+        }
+        // No answer before the show: the first frame the window gets sets its size.
+        if (m_shown && !m_settled &&
+            (event->type() == QEvent::Show || event->type() == QEvent::Move ||
+             event->type() == QEvent::Resize))
+            QTimer::singleShot(0, this, [this] { settle(frameOf(m_window)); });
+        return false;
+    }
+
+private:
+    void settle(const QMargins &frame)
+    {
+        if (m_settled || frame.isNull() || frame == m_frame)
+            return;
+        m_settled = true;
+        fit(frame);
+    }
+
+    QWidget *m_window;
+    QRect m_outer;
+    QMargins m_frame;
+    bool m_shown = false;
+    bool m_settled = false;
+};
+
+// A window placed by its size, which it learns only while it is being shown: it is centred
+// each time its size changes before it first appears, and once more if the frame the window
+// manager drew differs from the one it announced.
+class CentredOnScreen final : public QObject {
+public:
+    explicit CentredOnScreen(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
+            centre();
+        } else if (event->type() == QEvent::Resize && m_shown && !m_placed) {
+            centre();
+        } else if (event->type() == QEvent::Paint && m_shown && !m_placed) {
+            m_placed = true;
+        }
+        if ((event->type() == QEvent::Paint || event->type() == QEvent::Move) && m_placed && !m_corrected) {
+            // The manager's guess may differ from the frame it drew (a window of fixed size
+            // gets no resize handles): centred again, once, by the real one.
+            const QMargins frame = frameOf(m_window);
+            if (!frame.isNull() && frame != m_frame) {
+                m_corrected = true;
+                QTimer::singleShot(0, this, [this, frame] { centreWith(frame); });
+            }
         }
         return false;
     }
 
 private:
-    QPointer<QWidget> m_window;
-    QRect m_outer;
+    // In the part of the screen that panels leave free, as the window manager reports it.
+    void centre()
+    {
+        centreWith(announcedFrame(m_window->windowHandle(), FrameAnswerWait).value_or(QMargins()));
+    }
+
+    void centreWith(const QMargins &frame)
+    {
+        const QScreen *screen = m_window->screen();
+        if (!screen)
+            return;
+        m_frame = frame;
+        const QRect area = screen->availableGeometry();
+        const QSize outer = m_window->size().grownBy(m_frame);
+        const QRect at(area.x() + (area.width() - outer.width()) / 2,
+                       area.y() + (area.height() - outer.height()) / 2, outer.width(), outer.height());
+        m_window->setGeometry(clientRectFor(at, m_frame));
+    }
+
+    QWidget *m_window;
+    QMargins m_frame;
     bool m_shown = false;
+    bool m_placed = false;
+    bool m_corrected = false;
 };
 
 } // namespace
+
+void centreOnScreen(QWidget *window)
+{
+    window->installEventFilter(new CentredOnScreen(window));
+}
 
 void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient)
 {
@@ -79,7 +193,7 @@ void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient)
         window->setMinimumSize(minClient);
     auto *keeper = new OuterGeometry(window, outer);
     window->installEventFilter(keeper);
-    keeper->apply();
+    keeper->place();
 }
 
 QPixmap aboutPicture(qreal devicePixelRatio)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QMargins>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -46,9 +47,16 @@ inline QFont windowFont()
 // show it through.
 void setBackground(QWidget *widget, const QColor &color);
 
+// The client area inside an outer frame `outer` whose window manager draws `frame`.
+QRect clientRectFor(const QRect &outer, const QMargins &frame);
+
 // Places a top-level window so that its outer frame is `outer`, once the frame is known,
 // while the window never gets smaller than `minClient` (when given).
 void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient);
+
+// Centres a top-level window on its screen, the window manager's frame included, when it is
+// first shown.
+void centreOnScreen(QWidget *window);
 
 // The About picture for a window of `devicePixelRatio`: the design picture at 1 (or below),
 // else the one drawn at twice the size, smoothed down to the ratio when that is not 2. Its

@@ -1,13 +1,19 @@
 #include "ui/Shell.h"
 
+#include "ui/Design.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpacerItem>
 #include <QTranslator>
 
 #include <memory>
@@ -17,12 +23,24 @@ namespace {
 // QMessageBox's own OK button would be translated; the boxes say "OK" in any language.
 void showBox(QMessageBox::Icon icon, const QString &text)
 {
-    // No parent: the box centres on the screen, not on the window.
+    // No parent: the box stands in the middle of the screen, not of the window.
     QMessageBox box(icon, applicationTitle(), text, QMessageBox::NoButton);
     QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.setTextFormat(Qt::PlainText);
+    // A box sizes itself to its text; a short text would leave the title bar too narrow for
+    // the caption. The box keeps at least the width of a row that is as wide as the title needs.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const QMargins margins = grid->contentsMargins();
+        const int row = titleBarWidth(box.windowTitle(), box.font()) - margins.left() - margins.right();
+        grid->addItem(new QSpacerItem(row, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
+    // The box takes its final size only as it is shown; fixed from the start, it is framed as
+    // the window of fixed size it will be (no resize handles), and centred by that frame.
+    box.setFixedSize(box.sizeHint());
+    design::centreOnScreen(&box);
     box.exec();
 }
 
@@ -70,11 +88,33 @@ QString applicationTitle()
     return QCoreApplication::applicationName();
 }
 
+int titleBarWidth(const QString &title, const QFont &font)
+{
+    // Window managers draw captions in bold, often a little larger than the text of the window.
+    QFont caption = font;
+    caption.setBold(true);
+    if (caption.pixelSize() > 0)
+        caption.setPixelSize(caption.pixelSize() * 5 / 4);
+    else
+        caption.setPointSizeF(caption.pointSizeF() * 1.25);
+    const QFontMetrics metrics(caption);
+    // Room for the window icon and up to five buttons (menu, shade, minimise, maximise, close),
+    // each about a line high and square, and the padding on either side of the caption.
+    constexpr int boxes = 6;
+    return metrics.horizontalAdvance(title) + boxes * (metrics.height() + 6) + 2 * metrics.height();
+}
+
 QString errorBoxText(const QString &text)
 {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         return text + QLatin1Char('.');
     return text;
+}
+
+void setUpIdentity()
+{
+    QGuiApplication::setDesktopFileName(QStringLiteral(TULVO_APP_ID));
+    QApplication::setWindowIcon(QIcon(design::iconPicture()));
 }
 
 void preventSettingsWrites()
@@ -89,6 +129,7 @@ void preventSettingsWrites()
 std::unique_ptr<QTranslator> setUpApplication()
 {
     QCoreApplication::setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
+    setUpIdentity();
     preventSettingsWrites();
     auto qtTexts = std::make_unique<QTranslator>();
     if (!qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QColorDialog;
+class QFont;
 class QTranslator;
 class QDialog;
 class QWidget;
@@ -37,9 +38,17 @@ QString applicationTitleFor(const QString &programFile);
 // The title the boxes carry: the application's name, as main() set it from the rule above.
 QString applicationTitle();
 
+// How wide a window must be for the window manager to show `title` in full beside its
+// buttons, measured in a caption face derived from `font`.
+int titleBarWidth(const QString &title, const QFont &font);
+
 // An error text as the error box shows it: a full stop is added when the last character
 // comes after '.' in character order ("Cannot open AVI" → "Cannot open AVI.", "Ой!" stays).
 QString errorBoxText(const QString &text);
+
+// The desktop knows the game by its desktop entry's name (the app id on Wayland), and every
+// window, boxes and dialogs included, carries the game's icon.
+void setUpIdentity();
 
 // The program writes no file. Qt before 6.9 saves the colour dialog's custom colours to the
 // user's settings when a dialog goes away; this points Qt's own settings at a place where no

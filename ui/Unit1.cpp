@@ -37,6 +37,15 @@ constexpr std::array<QRect, 5> WeaponRects{{
 constexpr QRect Button6Rect{328, 352, 105, 25};
 constexpr QRect Form1Outer{262, 147, 446, 427};
 
+// The label sizes itself to the number; its accessible name stays what it counts, and the
+// number itself is its description, read out after the name.
+void showCountdown(QLabel *label, const QString &number)
+{
+    label->setText(number);
+    label->adjustSize();
+    label->setAccessibleDescription(number);
+}
+
 } // namespace
 
 template <typename Sender, typename Signal>
@@ -95,11 +104,13 @@ void TForm1::buildControls()
     design::setBackground(client, design::clMaroon());
     setCentralWidget(client);
 
-    Label1 = new QLabel(QStringLiteral("20"), client);
+    Label1 = new QLabel(client);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(design::designFont(24));
     Label1->setGeometry(Label1Rect);
-    Label1->adjustSize();
+    // A screen reader says what the bare number counts; the window shows the number alone.
+    Label1->setAccessibleName(QStringLiteral("Осталось секунд"));
+    showCountdown(Label1, QStringLiteral("20"));
 
     Gauge1 = new TGauge(client);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));
@@ -109,6 +120,7 @@ void TForm1::buildControls()
     Gauge1->setProgress(tulvo::maxHealth);
     Gauge1->setBackColor(design::clLime());
     Gauge1->setForeColor(design::clBlack());
+    Gauge1->setAccessibleName(QStringLiteral("Здоровье Тулво"));
 
     Label2 = new QLabel(QStringLiteral(".. Обновление можно скачать на  ") + fromUtf8(tulvo::SiteAddress) +
                             QStringLiteral(" .."),
@@ -126,7 +138,9 @@ void TForm1::buildControls()
         player->setGeometry(QRect(AnimatePos, QSize(clip.width, clip.height)));
         player->setStopFrame(clip.frames);
         player->setFileName(findClip(QString::fromLatin1(clip.fileName)));
-        player->setAccessibleName(QStringLiteral("Тулво"));
+        // Named by the weapon whose strike it shows, so a listener can tell the five apart.
+        player->setAccessibleName(QStringLiteral("Тулво: ") +
+                                  fromUtf8(tulvo::WeaponTable[k - 1].caption).toLower());
         return player;
     };
     const auto makeWeapon = [client](int k) {
@@ -366,8 +380,7 @@ void TForm1::Timer1Timer(QObject *)
     m_controls.Tick(result.outcome);
     showControls();
     if (result.countdownChanged) {
-        Label1->setText(QString::number(result.countdown));
-        Label1->adjustSize();
+        showCountdown(Label1, QString::number(result.countdown));
     }
     if (result.outcome != tulvo::TickOutcome::Nothing && m_prompts.ShowMessage)
         m_prompts.ShowMessage(fromUtf8(tulvo::outcomeMessage(result.outcome)));

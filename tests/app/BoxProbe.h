@@ -16,6 +16,8 @@ struct SeenBox {
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    int width = 0;
+    bool windowIcon = false; // carries an icon of its own in the title bar
 };
 
 // Arranges for the next modal message box to be read and then closed with its first button;
@@ -30,6 +32,8 @@ inline void answerNextBox(QObject *context, SeenBox *seen, std::function<void()>
         seen->text = box->text();
         seen->title = box->windowTitle();
         seen->icon = box->icon();
+        seen->width = box->width();
+        seen->windowIcon = !box->windowIcon().isNull();
         for (QAbstractButton *b : box->buttons())
             seen->buttons << b->text();
         if (whileOpen)

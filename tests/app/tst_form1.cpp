@@ -105,6 +105,8 @@ private slots:
     void realEndMessageBox();
     void aboutOpensTheSameWindowAndTimeRunsOn();
     void newDoesNothing();
+    void aboutKeys_data();
+    void aboutKeys();
     void accessibleTexts();
 
 private:
@@ -529,6 +531,34 @@ void TestForm1::newDoesNothing()
     QVERIFY(m_form->isVisible());
 }
 
+void TestForm1::aboutKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << true;
+    QTest::newRow("Return") << int(Qt::Key_Return) << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << false;
+}
+
+// Escape closes the About window as its close box does; other keys leave it open.
+void TestForm1::aboutKeys()
+{
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    m_form->setPrompts(m_form->standardPrompts());
+    bool openAfterKey = false;
+    QTimer::singleShot(0, m_about.get(), [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
+        QTest::keyClick(m_about.get(), Qt::Key(key));
+        openAfterKey = m_about->isVisible();
+        m_about->close();
+    });
+    m_form->N8->trigger();
+    QCOMPARE(openAfterKey, !closes);
+    QVERIFY(!m_about->isVisible());
+}
+
 // Assistive technology sees the texts and the gauge's value.
 void TestForm1::accessibleTexts()
 {
@@ -541,7 +571,23 @@ void TestForm1::accessibleTexts()
     QCOMPARE(gauge->valueInterface()->currentValue().toInt(), 85);
 
     QAccessibleInterface *label = QAccessible::queryAccessibleInterface(m_form->Label1);
-    QCOMPARE(label->text(QAccessible::Name), QStringLiteral("20"));
+    // The countdown and the gauge say what they show; the countdown's text is the number alone.
+    QCOMPARE(label->text(QAccessible::Name), QStringLiteral("Осталось секунд"));
+    QCOMPARE(label->text(QAccessible::Description), QStringLiteral("20"));
+    QCOMPARE(m_form->Label1->text(), QStringLiteral("20"));
+    tick();
+    QCOMPARE(label->text(QAccessible::Description), QStringLiteral("19"));
+    QCOMPARE(label->text(QAccessible::Name), QStringLiteral("Осталось секунд"));
+    QCOMPARE(gauge->text(QAccessible::Name), QStringLiteral("Здоровье Тулво"));
+    // Each player is named by the strike it shows.
+    const QStringList players{QStringLiteral("Тулво: рука"), QStringLiteral("Тулво: молот"),
+                              QStringLiteral("Тулво: пресс"), QStringLiteral("Тулво: шокер"),
+                              QStringLiteral("Тулво: пистолет")};
+    QStringList named;
+    for (TAnimate *player :
+         {m_form->Animate1, m_form->Animate2, m_form->Animate3, m_form->Animate4, m_form->Animate5})
+        named << QAccessible::queryAccessibleInterface(player)->text(QAccessible::Name);
+    QCOMPARE(named, players);
     QAccessibleInterface *button = QAccessible::queryAccessibleInterface(m_form->Button5);
     QCOMPARE(button->role(), QAccessible::Button);
     QCOMPARE(button->text(QAccessible::Name), QStringLiteral("ПИСТОЛЕТ"));

@@ -23,6 +23,8 @@ private slots:
     void fullStopRule();
     void guardReportsWhatEscapes();
     void realErrorBox();
+    void titleBarWidthFollowsTheCaption();
+    void identity();
     void colourDialogWritesNoFile();
 };
 
@@ -111,6 +113,7 @@ void TestShell::guardReportsWhatEscapes()
 void TestShell::realErrorBox()
 {
     QApplication::setApplicationName(QStringLiteral("tulvobash"));
+    setUpIdentity();
     SeenBox seen;
     answerNextBox(this, &seen);
     TPrompts::standard().ShowError(QStringLiteral("Cannot open AVI"));
@@ -119,6 +122,35 @@ void TestShell::realErrorBox()
     QCOMPARE(seen.title, QStringLiteral("tulvobash"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
+    // Short text or not, the box is wide enough to show its caption and carries the icon.
+    QVERIFY2(seen.width >= titleBarWidth(seen.title, QApplication::font()),
+             qPrintable(QString::number(seen.width)));
+    QVERIFY(seen.windowIcon);
+}
+
+// A longer caption or a larger face needs a wider title bar; an empty one still leaves room
+// for the buttons.
+void TestShell::titleBarWidthFollowsTheCaption()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const int empty = titleBarWidth(QString(), font);
+    const int shortTitle = titleBarWidth(QStringLiteral("tulvobash"), font);
+    QVERIFY(empty >= 6 * 12);
+    QVERIFY(shortTitle > empty);
+    QVERIFY(titleBarWidth(QStringLiteral("tulvobash tulvobash"), font) > shortTitle);
+    QFont larger = font;
+    larger.setPixelSize(24);
+    QVERIFY(titleBarWidth(QStringLiteral("tulvobash"), larger) > shortTitle);
+}
+
+// The desktop finds the game by its desktop entry's name; every window has the game's icon.
+void TestShell::identity()
+{
+    setUpIdentity();
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.tulvobash.TulvobashII"));
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
 }
 
 // Adding a custom colour must leave no settings file behind.

@@ -1,22 +1,33 @@
 #!/usr/bin/env python3
-"""Plays the real tulvobash binary as a player would, on an X server of its own.
+"""Plays the real tulvobash binary as a player would, on a desktop of its own.
 
-    play_tulvobash.py BINARY --clips LIST [--screens DIR] [--timeout SECONDS]
+    play_tulvobash.py BINARY --clips LIST [--desktop KIND] [--entry DESKTOP_FILE]
+                      [--screens DIR] [--timeout SECONDS] [--only SCENARIO[,SCENARIO...]]
 
 LIST is the build's list of the clips (clips.txt): a line a player, in the weapons' order, with
-the files of that player's clip.
+the files of that player's clip. KIND is the desktop the game runs on: "bare" (an X server and
+no window manager), "openbox", "xfwm4" or "icewm" (an X server with that window manager), or
+"wayland" (a headless weston, no X server, the game left to choose Qt's platform itself).
+DESKTOP_FILE is the desktop entry the game must name itself after.
 
-Input goes in through xdotool (pointer clicks, as a player); what the game shows is read back
-through the accessibility bus (AT-SPI) and the X server (window titles and geometry). Every
-step leaves a screenshot DIR/NN-name.png. The game is started from an empty working directory
-far from the binary, so it must find its clips through its own location, and that directory
-must still be empty afterwards: the game writes no file.
+On X11, input goes in through xdotool (pointer clicks and keys, as a player) and window titles,
+frames and geometry are read from the X server, frames as the window manager reports them
+(_NET_FRAME_EXTENTS). On Wayland no client can send input to another, so the controls are
+worked through their accessibility actions; the compositor places the windows, so no position
+is checked there; the window's outer size and app id are read from the game's own protocol log
+(WAYLAND_DEBUG); a window cannot be closed from outside, so the About window's close is left
+to X11. Everywhere, what the game shows is read back through the accessibility bus (AT-SPI),
+and every step leaves a screenshot DIR/NN-name.png. The game is started from an empty working
+directory far from the binary, so it must find its clips through its own location, and that
+directory must still be empty afterwards: the game writes no file.
 
 Every process started here is ended on the way out, whatever happened.
 """
 
 import argparse
+import configparser
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -33,22 +44,34 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 
 WINDOW_TITLE = "Tulvobash II"
 APP_TITLE = "tulvobash"  # the program file's name, lower-cased after the first letter
-WINDOW_GEOMETRY = (262, 147, 446, 427)  # outer: with no window manager there is no frame
+WINDOW_GEOMETRY = (262, 147, 446, 427)  # outer, the window manager's frame included
 
-# Design positions in the client area (below the menu bar): name on screen, left, top, and
-# width x height where the design fixes them (labels size themselves to their text).
+# Design positions in the client area (below the menu bar): role, accessible name, left, top,
+# and width x height where the design fixes them (labels size themselves to their text).
+# Roles are AT-SPI's constants (pyatspi.ROLE_...): their names differ between releases.
 CONTROLS = [
-    ("push button", "РУКА", 328, 56, 89, 33),
-    ("push button", "МОЛОТ", 328, 96, 89, 33),
-    ("push button", "ПРЕСС", 328, 136, 89, 33),
-    ("push button", "ШОКЕР", 328, 176, 89, 33),
-    ("push button", "ПИСТОЛЕТ", 328, 216, 89, 33),
-    ("push button", "Выбор цвета", 328, 352, 105, 25),
-    ("progress bar", None, 16, 320, 273, 25),
+    ("PUSH_BUTTON", "РУКА", 328, 56, 89, 33),
+    ("PUSH_BUTTON", "МОЛОТ", 328, 96, 89, 33),
+    ("PUSH_BUTTON", "ПРЕСС", 328, 136, 89, 33),
+    ("PUSH_BUTTON", "ШОКЕР", 328, 176, 89, 33),
+    ("PUSH_BUTTON", "ПИСТОЛЕТ", 328, 216, 89, 33),
+    ("PUSH_BUTTON", "Выбор цвета", 328, 352, 105, 25),
+    ("PROGRESS_BAR", "Здоровье Тулво", 16, 320, 273, 25),
 ]
+CONTROLS_BOTTOM = 352 + 25  # the lowest control's lower edge in the client area
+COUNTDOWN = "Осталось секунд"  # Label1's accessible name; the number is its description
 LABEL1_POS = (136, 288)
+GAUGE = "Здоровье Тулво"
+# The five players, in the weapons' order, each named for the strike it shows.
+PLAYERS = ["Тулво: рука", "Тулво: молот", "Тулво: пресс", "Тулво: шокер", "Тулво: пистолет"]
 ABOUT_TITLE = "О программе"
 ABOUT_GEOMETRY = (405, 265, 235, 260)
+ABOUT_PICTURE = (225, 233)  # the picture control's size: the client area never cuts it off
+DESKTOPS = ["bare", "openbox", "icewm", "xfwm4", "wayland"]
+
+
+def role(name):
+    return getattr(pyatspi, "ROLE_" + name)
 
 WON = "Вы победили!!!"
 LOST = "Вы проиграли!!!"
@@ -79,20 +102,26 @@ def wait_until(what, probe, timeout, app=None, interval=0.1):
 class Session(xsession.Session):
     """The X server, the session bus with its accessibility registry, and every game started."""
 
-    def __init__(self, screens):
+    def __init__(self, screens, kind="bare", entry=None):
         super().__init__(tempfile.mkdtemp(prefix="tulvobash-e2e-"))
         self.screens = screens
+        self.kind = kind
+        self.entry = entry  # the desktop entry the game names itself after, when given
         self.shot_no = 0
         self.game = None
         self.clips = []  # the files of each player's clip, from the build
 
     def start(self):
-        super().start()
-        # The accessibility client library reads these when it first connects.
-        os.environ["DISPLAY"] = self.display
+        if self.kind == "wayland":
+            self.start_wayland()
+        else:
+            super().start(wm=None if self.kind == "bare" else self.kind)
+            os.environ["DISPLAY"] = self.display
+        # The accessibility client library reads the bus's address when it first connects.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus
-        global pyatspi
+        global pyatspi, Atspi
         import pyatspi  # noqa: F401  (after the bus exists)
+        from gi.repository import Atspi  # noqa: F401
 
         self.desktop = pyatspi.Registry.getDesktop(0)
         self.desktop.childCount  # starts the registry before the first game asks for it
@@ -100,8 +129,19 @@ class Session(xsession.Session):
     def screenshot(self, name):
         self.shot_no += 1
         path = os.path.join(self.screens, f"{self.shot_no:02d}-{name}.png")
-        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True, timeout=20,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.wayland:
+            # weston's own client writes wayland-screenshot-<time>.png into its working folder.
+            folder = tempfile.mkdtemp(dir=self.tmp)
+            subprocess.run(["weston-screenshooter"], cwd=folder, check=True, timeout=20, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, env={**os.environ, "WAYLAND_DISPLAY": self.wayland,
+                                                           "XDG_RUNTIME_DIR": os.path.dirname(self.wayland)})
+            shots = [f for f in os.listdir(folder) if f.endswith(".png")]
+            if len(shots) != 1:
+                raise Failure(f"weston-screenshooter left {shots}")
+            shutil.move(os.path.join(folder, shots[0]), path)
+        else:
+            subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True, timeout=20,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         log(f"screenshot {os.path.basename(path)}")
         return path
 
@@ -111,19 +151,15 @@ class Session(xsession.Session):
                        timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         log(f"window picture {name}")
 
-    def geometry(self, window_id):
-        """Position and size of an X window, as the X server has it."""
-        info = subprocess.run(["xwininfo", "-display", self.display, "-id", str(window_id)], capture_output=True,
-                              text=True, timeout=10).stdout
-        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-
     def launch(self, binary, label):
         work = self.mkdir(f"{label}/work")
         home = self.mkdir(f"{label}/home")
         runtime = self.mkdir(f"{label}/runtime")
         os.chmod(runtime, 0o700)
-        env = game_env(self, home, runtime, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        extra = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+        if self.wayland:
+            extra["WAYLAND_DEBUG"] = "1"  # the protocol log is where the window's size and app id show
+        env = game_env(self, home, runtime, **extra)
         proc = self.spawn([binary], f"{label}.log", env, cwd=work)
         log(f"started {binary} (pid {proc.pid}) in {work}")
         self.game = Game(self, proc, label, work)
@@ -131,7 +167,7 @@ class Session(xsession.Session):
 
 
 class Game:
-    """One running tulvobash: its process, its windows on the bus and on the X server."""
+    """One running tulvobash: its process, its windows on the bus and on the display server."""
 
     def __init__(self, session, proc, label, work):
         self.s = session
@@ -140,7 +176,7 @@ class Game:
         self.work = work
         self.app = None
         self.frame = None
-        self.window_id = None
+        self.window_id = None  # X11 only
 
     def output(self):
         return self.s.log_text(f"{self.label}.log")
@@ -165,8 +201,11 @@ class Game:
         self.app = wait_until("the game on the accessibility bus", self.find_app, 20, self)
         self.frame = wait_until(
             f'a window "{WINDOW_TITLE}"',
-            lambda: next((w for w in self.toplevels() if w.getRoleName() == "frame" and w.name == WINDOW_TITLE), None),
-            20, self)
+            lambda: next((w for w in self.toplevels() if w.getRole() == role("FRAME") and w.name == WINDOW_TITLE),
+                         None), 20, self)
+        if self.s.wayland:
+            wait_until("the main window on the compositor", lambda: self.wayland_window(WINDOW_TITLE), 20, self)
+            return
         ids = wait_until(f'the X window "{WINDOW_TITLE}"', lambda: self.x_windows(WINDOW_TITLE), 20, self)
         if len(ids) != 1:
             raise Failure(f"expected one visible main window, found {ids}")
@@ -179,9 +218,10 @@ class Game:
             yield node
             stack.extend(node.getChildAtIndex(i) for i in range(node.childCount - 1, -1, -1))
 
-    def find(self, role, name=None, root=None, showing=True):
+    def find(self, role_name, name=None, root=None, showing=True):
+        wanted = role(role_name)
         for node in self.walk(root):
-            if node is None or node.getRoleName() != role:
+            if node is None or node.getRole() != wanted:
                 continue
             if name is not None and node.name != name:
                 continue
@@ -190,29 +230,34 @@ class Game:
             return node
         return None
 
-    def need(self, role, name=None, root=None):
-        node = wait_until(f'{role} "{name}"', lambda: self.find(role, name, root), 5, self)
-        return node
+    def need(self, role_name, name=None, root=None):
+        return wait_until(f'{role_name.lower()} "{name}"', lambda: self.find(role_name, name, root), 5, self)
+
+    def countdown_label(self):
+        label = self.find("LABEL", COUNTDOWN)
+        if label is None:
+            raise Failure(f'no label "{COUNTDOWN}" (the countdown) on the accessibility bus')
+        return label
 
     def countdown(self):
-        """Label1's text: the one label of the main window that stands where the design puts it."""
-        ox, oy = self.client_origin()
-        for node in self.walk():
-            if node.getRoleName() == "label":
-                x, y, _, _ = extents(node)
-                if (x - ox, y - oy) == LABEL1_POS:
-                    return node.name
-        raise Failure(f"no label at {LABEL1_POS} in the client area")
+        """The number the countdown shows, as a screen reader reads it after the label's name."""
+        return self.countdown_label().description
 
     def gauge(self):
-        bar = self.find("progress bar")
+        bar = self.find("PROGRESS_BAR", GAUGE)
         if bar is None:
-            raise Failure("no progress bar (the health gauge) on the accessibility bus")
+            raise Failure(f'no progress bar "{GAUGE}" (the health gauge) on the accessibility bus')
         return round(bar.queryValue().currentValue)
+
+    def showing_player(self):
+        shown = [n.name for n in self.walk() if n.name in PLAYERS and n.getState().contains(pyatspi.STATE_SHOWING)]
+        if len(shown) != 1:
+            raise Failure(f"expected one clip player showing, found {shown}")
+        return shown[0]
 
     def client_origin(self):
         x, _, _, _ = extents(self.frame)
-        bar = self.find("menu bar")
+        bar = self.find("MENU_BAR")
         if bar is None:
             raise Failure("no menu bar")
         _, by, _, bh = extents(bar)
@@ -220,40 +265,55 @@ class Game:
 
     def dialogs(self):
         return [w for w in self.toplevels()
-                if w.getRoleName() in ("alert", "dialog") and w.getState().contains(pyatspi.STATE_SHOWING)]
+                if w.getRole() in (role("ALERT"), role("DIALOG")) and w.getState().contains(pyatspi.STATE_SHOWING)]
+
+    def dialog(self, title):
+        return next((w for w in self.dialogs() if w.name == title), None)
 
     def x_windows(self, title):
         """The game's mapped X windows with exactly this title (xdotool's own match ignores case)."""
         ids = self.s.xdotool("search", "--onlyvisible", "--pid", str(self.proc.pid), "--name", ".").split()
         return [i for i in ids if self.s.xdotool("getwindowname", i).rstrip("\n") == title]
 
+    def wayland_window(self, title):
+        """What the game told the compositor of its window titled `title`: app id and the latest
+        window geometry (x, y, width, height, the frame Qt draws included), from its protocol log."""
+        log_text = self.output()
+        # Objects print as interface@id, or interface#id from libwayland 1.22 on.
+        toplevel = {t: surface for surface, t in
+                    re.findall(r"-> (xdg_surface[@#]\d+)\.get_toplevel\(new id (xdg_toplevel[@#]\d+)\)", log_text)}
+        titled = re.findall(r"-> (xdg_toplevel[@#]\d+)\.set_title\(\"(.*)\"\)", log_text)
+        mine = [t for t, text in titled if text == title]
+        if not mine or mine[-1] not in toplevel:
+            return None
+        surface = toplevel[mine[-1]]
+        sizes = re.findall(re.escape(surface) + r"\.set_window_geometry\((-?\d+), (-?\d+), (\d+), (\d+)\)", log_text)
+        app_ids = re.findall(re.escape(mine[-1]) + r"\.set_app_id\(\"(.*)\"\)", log_text)
+        if not sizes:
+            return None
+        return {"app_id": app_ids[-1] if app_ids else None, "geometry": tuple(int(v) for v in sizes[-1])}
+
     def wait_box(self, text, icon, centred=False):
         """Waits for the one message box with this text; checks its title, whether it has an icon
         and, when asked, that it stands in the middle of the screen."""
         def probe():
             for d in self.dialogs():
-                if any(n.getRoleName() == "label" and n.name == text for n in self.walk(d)):
+                if any(n.getRole() == role("LABEL") and n.name == text for n in self.walk(d)):
                     return d
             return None
 
         box = wait_until(f'a message box "{text}"', probe, 5, self)
         if box.name != APP_TITLE:
             raise Failure(f'message box "{text}" is titled "{box.name}", expected "{APP_TITLE}"')
-        box_windows = self.x_windows(APP_TITLE)
-        if len(box_windows) != 1:
-            raise Failure(f'expected one X window titled "{APP_TITLE}" for the box "{text}", found {box_windows}')
-        if centred:
-            x, y, w, h = self.s.geometry(box_windows[0])
-            sw, sh = (int(v) for v in self.s.xdotool("getdisplaygeometry").split())
-            # With no window manager Qt still leaves room for the frame it expects one to add
-            # (10 px beside, 40 px above), so the box itself sits that much up and left of centre.
-            want = (sw // 2 - w // 2 - 10, sh // 2 - h // 2 - 40)
-            if abs(x - want[0]) > 1 or abs(y - want[1]) > 1:
-                raise Failure(f'the box "{text}" stands at {x},{y} ({w}x{h}); centred on the {sw}x{sh} screen '
-                              f"it would stand at {want[0]},{want[1]}")
+        if not self.s.wayland:
+            box_windows = self.x_windows(APP_TITLE)
+            if len(box_windows) != 1:
+                raise Failure(f'expected one X window titled "{APP_TITLE}" for the box "{text}", found {box_windows}')
+            if centred:
+                self.check_centred(text, int(box_windows[0]))
         # A box's icon is a picture beside its text; a box without one keeps an empty hidden label.
         icons = [n for n in self.walk(box) if n.getState().contains(pyatspi.STATE_SHOWING)
-                 and (n.getRoleName() == "image" or (n.getRoleName() == "label" and not n.name))]
+                 and (n.getRole() == role("IMAGE") or (n.getRole() == role("LABEL") and not n.name))]
         if bool(icons) != icon:
             raise Failure(f'message box "{text}": expected {"an" if icon else "no"} icon')
         others = [d for d in self.dialogs() if d is not box]
@@ -261,24 +321,76 @@ class Game:
             raise Failure(f'a second box is open beside "{text}": {[o.name for o in others]}')
         return box
 
+    def check_centred(self, text, window_id):
+        # Centred frame and all (with no window manager there is no frame), in the part of the
+        # screen the window manager leaves free of panels.
+        area = self.s.root_property("_NET_WORKAREA")
+        if area:
+            ax, ay, aw, ah = (int(v) for v in area.split(",")[:4])
+        else:
+            ax, ay = 0, 0
+            aw, ah = (int(v) for v in self.s.xdotool("getdisplaygeometry").split())
+        seen = []
+
+        def centred():
+            # A busy window manager frames the box a moment after it appears.
+            x, y, w, h = self.s.outer_geometry(window_id)
+            want = (ax + (aw - w) // 2, ay + (ah - h) // 2)
+            seen[:] = [f"{x},{y} ({w}x{h}), centred it would stand at {want[0]},{want[1]}"]
+            return abs(x - want[0]) <= 1 and abs(y - want[1]) <= 1
+
+        try:
+            wait_until(f'the box "{text}" in the middle of the free {aw}x{ah} at {ax},{ay}', centred, 3, self)
+        except Failure as e:
+            raise Failure(f"{e}: it stands at {seen[0] if seen else '?'}")
+
     def close_box(self, box):
-        ok = self.need("push button", "OK", box)
-        click_centre(self.s, ok)
+        self.activate(self.need("PUSH_BUTTON", "OK", box))
         wait_until("the message box to close", lambda: not self.dialogs(), 5, self)
 
     # --- acting as the player ---
 
-    def press(self, caption):
-        click_centre(self.s, self.need("push button", caption))
+    def activate(self, node, opens_modal=False):
+        """What a click on the control does: on X11 a pointer click on it, on Wayland its
+        accessibility action (a modal window it opens holds the action's answer back)."""
+        if not self.s.wayland:
+            click_centre(self.s, node)
+            return
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "Press" not in names and not node.getState().contains(pyatspi.STATE_ENABLED):
+            return  # a greyed control offers nothing to do, as a click on it does nothing
+        if "Press" not in names:
+            raise Failure(f'"{node.name}" offers no Press action, only {names}')
+        if not opens_modal:
+            action.doAction(names.index("Press"))
+            return
+        # The library waits 0.8 s for an answer, and up to 15 s while the game is young.
+        Atspi.set_timeout(300, 0)
+        try:
+            action.doAction(names.index("Press"))
+        except Exception:
+            pass  # no answer until the modal window closes
+        finally:
+            Atspi.set_timeout(800, 15000)
 
-    def menu(self, entry, item):
-        click_centre(self.s, self.need("menu item", entry))
+    def press(self, caption):
+        self.activate(self.need("PUSH_BUTTON", caption))
+
+    def menu(self, entry, item, opens_modal=False):
+        if self.s.wayland:
+            target = self.find("MENU_ITEM", item, showing=False)
+            if target is None:
+                raise Failure(f'no menu item "{item}"')
+            self.activate(target, opens_modal)
+            return
+        click_centre(self.s, self.need("MENU_ITEM", entry))
         target = wait_until(f'menu item "{item}" to show', lambda: self.visible_menu_item(item), 5, self)
         click_centre(self.s, target)
 
     def visible_menu_item(self, item):
         for node in self.walk():
-            if node.getRoleName() == "menu item" and node.name == item:
+            if node.getRole() == role("MENU_ITEM") and node.name == item:
                 _, _, w, h = extents(node)
                 if w > 0 and h > 0 and node.getState().contains(pyatspi.STATE_SHOWING):
                     x, y, _, _ = extents(node)
@@ -286,8 +398,14 @@ class Game:
                         return node
         return None
 
-    def close_with_close_box(self):
+    def close_main(self):
+        """Closes the game window as a player would; says how. On Wayland the close box is drawn
+        by Qt inside the window and offers no action, so the menu's " Выход" does it."""
+        if self.s.wayland:
+            self.menu(" Файл", " Выход")
+            return '" Выход"'
         self.s.close_window(self.window_id)
+        return "the close box"
 
     def wait_exit(self, how):
         try:
@@ -306,7 +424,8 @@ class Game:
             while stack:
                 node, depth = stack.pop()
                 state = "" if node.getState().contains(pyatspi.STATE_SHOWING) else " (hidden)"
-                lines.append(f"{'  ' * depth}{node.getRoleName()} {node.name!r} {extents(node)}{state}")
+                lines.append(f"{'  ' * depth}{node.getRoleName()} {node.name!r} {node.description!r} "
+                             f"{extents(node)}{state}")
                 stack.extend((node.getChildAtIndex(i), depth + 1) for i in range(node.childCount - 1, -1, -1))
         return "\n".join(lines)
 
@@ -356,24 +475,74 @@ def wait_value(game, what, read, want, timeout=5):
         raise Failure(f"{e}; last seen {seen[0] if seen else None!r}")
 
 
+def entry_names(path):
+    """The desktop entry's file name without ".desktop" (the app id) and its StartupWMClass."""
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(path, encoding="utf-8")
+    return os.path.basename(path)[:-len(".desktop")], entry["Desktop Entry"].get("StartupWMClass")
+
+
 # ------------------------------------------------------------------------------------------
 # What a player does
 
 
+def check_outer(s, game, what, window_id, want, need_height):
+    """An X window's outer frame, as the window manager reports it, against the design: exactly
+    the designed rectangle, unless the frame is so tall that the client area would not hold
+    the controls (need_height); the window is then that much taller and never cuts them off."""
+    got = s.outer_geometry(window_id)
+    extents_now = s.frame_extents(window_id)
+    if s.wm and not any(extents_now):
+        raise Failure(f"{what}: {s.wm} reports no frame around it")
+    x, y, w, h = want
+    want = (x, y, w, max(h, need_height + extents_now[2] + extents_now[3]))
+    expect(f"{what}: position and outer size with the frame {extents_now}", got, want)
+    log(f"{what}: outer {got}, frame {extents_now}")
+
+
+def check_identity(s, game):
+    """The desktop finds the game by its entry: the app id on Wayland, the window class on X11."""
+    if not s.entry:
+        return
+    app_id, wm_class = entry_names(s.entry)
+    if s.wayland:
+        expect("app id", game.wayland_window(WINDOW_TITLE)["app_id"], app_id)
+        return
+    classes = re.findall(r'"([^"]*)"', s.window_property(game.window_id, "WM_CLASS") or "")
+    if len(classes) != 2 or classes[1] != wm_class:
+        raise Failure(f"window class {classes}: the desktop entry expects StartupWMClass={wm_class}")
+
+
 def first_look(s, game):
     """The window as it comes up: title, designed outer geometry, controls where designed."""
-    expect("main window title (X)", game.s.xdotool("getwindowname", str(game.window_id)).strip(), WINDOW_TITLE)
-    expect("main window position and outer size", s.geometry(game.window_id), WINDOW_GEOMETRY)
-
+    check_identity(s, game)
     ox, oy = game.client_origin()
-    for role, name, x, y, w, h in CONTROLS:
-        node = game.need(role, name)
-        expect(f"{role} {name or ''} at", extents(node), (ox + x, oy + y, w, h))
+    if s.wayland:
+        # The compositor places the window; its outer size is the design's, Qt's own frame
+        # included, unless the controls need more height than that frame leaves them.
+        _, _, ow, oh = game.wayland_window(WINDOW_TITLE)["geometry"]
+        _, _, cw, ch = extents(game.frame)
+        frame_height = oh - ch
+        want = (WINDOW_GEOMETRY[2], max(WINDOW_GEOMETRY[3], oy + CONTROLS_BOTTOM + frame_height))
+        expect("main window outer size as the compositor has it", (ow, oh), want)
+        log(f"outer size {ow}x{oh}, client {cw}x{ch}, frame {ow - cw} wide and {frame_height} high")
+    else:
+        expect("main window title (X)", s.xdotool("getwindowname", str(game.window_id)).strip(), WINDOW_TITLE)
+        check_outer(s, game, "main window", game.window_id, WINDOW_GEOMETRY, oy - extents(game.frame)[1] + CONTROLS_BOTTOM)
+
+    for role_name, name, x, y, w, h in CONTROLS:
+        node = game.need(role_name, name)
+        expect(f"{role_name.lower()} {name} at", extents(node), (ox + x, oy + y, w, h))
+    label = game.countdown_label()
+    expect("the countdown's place", extents(label)[:2], (ox + LABEL1_POS[0], oy + LABEL1_POS[1]))
     first = game.countdown()
     if first not in ("20", "19"):
         raise Failure(f'the countdown starts at {first!r}, expected "20" (or "19" after the first tick)')
     log(f"countdown first read as {first}")
     expect("gauge at start", game.gauge(), 100)
+    expect("players on the bus", sorted(n.name for n in game.walk() if n.name in PLAYERS), sorted(PLAYERS))
+    expect("the player showing at start", game.showing_player(), PLAYERS[0])
 
 
 def play_to_win(s, binary):
@@ -385,12 +554,13 @@ def play_to_win(s, binary):
     # Four strikes take 90; the fifth (25, clamped) brings the gauge to 0.
     strikes = [("РУКА", "hand", 85), ("МОЛОТ", "hammer", 65), ("ПРЕСС", "press", 40), ("ШОКЕР", "shocker", 10),
                ("ПИСТОЛЕТ", "pistol", 0)]
-    for caption, weapon, after in strikes:
+    for k, (caption, weapon, after) in enumerate(strikes):
         game.press(caption)
         wait_value(game, f"the gauge after {caption}", game.gauge, after)
+        expect(f"the player showing after {caption}", game.showing_player(), PLAYERS[k])
         if after and game.dialogs():
             raise Failure(f"a box opened after {caption} with health {after} left")
-        if weapon == "press":
+        if weapon == "press" and s.kind == "bare":
             s.window_shot(game.window_id, "window.png")  # the README's picture: the press closing in
         s.screenshot(f"strike-{weapon}")
         log(f"{caption}: gauge {after}")
@@ -408,8 +578,49 @@ def play_to_win(s, binary):
     s.screenshot("won-closed")
     expect("gauge after the win", game.gauge(), 0)
 
-    game.close_with_close_box()
-    game.wait_exit("the close box")
+    game.wait_exit(game.close_main())
+    game.check_wrote_nothing()
+
+
+def open_about(s, game, shot):
+    """The About window, built hidden at start, opens modally; the countdown runs on behind it."""
+    game.menu(" Помощь", " О программе", opens_modal=True)
+    window = wait_until("the About window on the bus", lambda: game.dialog(ABOUT_TITLE), 5, game)
+    game.need("IMAGE", root=window)  # the picture
+    about = None
+    if not s.wayland:
+        ids = wait_until("the About window", lambda: game.x_windows(ABOUT_TITLE), 5, game)
+        expect("About windows", len(ids), 1)
+        about = int(ids[0])
+        check_outer(s, game, "About window", about, ABOUT_GEOMETRY, ABOUT_PICTURE[1])
+    before = game.countdown()
+    wait_until("the countdown to run behind the About window", lambda: game.countdown() != before, 3, game)
+    s.screenshot(shot)
+    return about
+
+
+def about_twice(s, game):
+    """The About window closed with its close box, then with Escape; in its place each time."""
+    about = open_about(s, game, "about")
+    s.close_window(about)
+    wait_until("the About window to close", lambda: not game.x_windows(ABOUT_TITLE), 5, game)
+    open_about(s, game, "about-again")
+    s.xdotool("key", "Escape")
+    wait_until("Escape to close the About window", lambda: not game.x_windows(ABOUT_TITLE), 5, game)
+    if game.dialog(ABOUT_TITLE):
+        raise Failure("the About window is still showing on the bus")
+
+
+def frames(s, binary):
+    """Both windows as designed under the window manager: frame, place and controls."""
+    game = s.launch(binary, "frames")
+    game.wait_started()
+    first_look(s, game)
+    s.screenshot("frame")
+    if not s.wayland:
+        about_twice(s, game)
+    game.menu(" Файл", " Выход")
+    game.wait_exit('" Выход"')
     game.check_wrote_nothing()
 
 
@@ -417,39 +628,36 @@ def pause_and_continue(s, binary):
     game = s.launch(binary, "pause")
     game.wait_started()
 
-    # The About window, built hidden at start, opens modally; the countdown runs on behind it.
-    game.menu(" Помощь", " О программе")
-    about = wait_until("the About window", lambda: game.x_windows(ABOUT_TITLE), 5, game)
-    expect("About windows", len(about), 1)
-    expect("About window position and outer size", s.geometry(about[0]), ABOUT_GEOMETRY)
-    window = wait_until("the About window on the bus", lambda: next(
-        (w for w in game.toplevels() if w.getRoleName() == "dialog" and w.name == ABOUT_TITLE), None), 5, game)
-    game.need("image", root=window)  # the picture
-    before = game.countdown()
-    wait_until("the countdown to run behind the About window", lambda: game.countdown() != before, 3, game)
-    s.screenshot("about")
-    s.close_window(int(about[0]))
-    wait_until("the About window to close", lambda: not game.x_windows(ABOUT_TITLE), 5, game)
+    if not s.wayland:
+        about_twice(s, game)
 
     game.menu("Настройка", " Пауза")
-    wait_until("the weapons to grey out", lambda: not game.find("push button", "РУКА").getState().contains(
+    wait_until("the weapons to grey out", lambda: not game.find("PUSH_BUTTON", "РУКА").getState().contains(
         pyatspi.STATE_ENABLED), 5, game)
     frozen = game.countdown()
     log(f"paused at {frozen}")
     s.screenshot("paused")
-    game.press("РУКА")  # greyed: the click must do nothing
+    game.press("РУКА")  # greyed: the press must do nothing
     time.sleep(2.5)
     expect("countdown while paused", game.countdown(), frozen)
-    expect("gauge after clicking a greyed weapon", game.gauge(), 100)
+    expect("gauge after pressing a greyed weapon", game.gauge(), 100)
 
     game.menu("Настройка", " Продолжить")
     wait_value(game, "the countdown after continue", game.countdown, str(int(frozen) - 1), timeout=4)
-    wait_until("the weapons to come back", lambda: game.find("push button", "РУКА").getState().contains(
+    wait_until("the weapons to come back", lambda: game.find("PUSH_BUTTON", "РУКА").getState().contains(
         pyatspi.STATE_ENABLED), 5, game)
     s.screenshot("continued")
 
-    game.menu(" Файл", " Выход")
-    game.wait_exit('" Выход"')
+    if s.wayland:
+        # Nothing outside the game can close a Wayland window, and the About window has no
+        # control of its own: it is looked at last, and the game is ended from outside.
+        open_about(s, game, "about")
+        game.proc.terminate()
+        game.proc.wait(timeout=10)
+        log("the game ended by the driver with the About window open")
+    else:
+        game.menu(" Файл", " Выход")
+        game.wait_exit('" Выход"')
     game.check_wrote_nothing()
 
 
@@ -525,25 +733,32 @@ def missing_clip(s, binary):
     wait_value(game, "the gauge after a strike that follows the error", game.gauge, 85)
     s.screenshot("no-clip-goes-on")
 
-    game.close_with_close_box()
-    game.wait_exit("the close box")
+    game.wait_exit(game.close_main())
     game.check_wrote_nothing()
 
 
-SCENARIOS = [play_to_win, pause_and_continue, wait_for_loss, missing_clip]
+SCENARIOS = [play_to_win, pause_and_continue, wait_for_loss, missing_clip, frames]
+# frames repeats what the others check of the windows' frames, for a desktop where the rest is
+# not run: it runs when asked for.
+DEFAULT = [play_to_win, pause_and_continue, wait_for_loss, missing_clip]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("binary")
     parser.add_argument("--clips", required=True, help="the build's clips.txt")
+    parser.add_argument("--desktop", choices=DESKTOPS, default="bare", help="what the game runs on")
+    parser.add_argument("--entry", help="the desktop entry the game must name itself after")
     parser.add_argument("--screens", default="e2e-screens")
     parser.add_argument("--timeout", type=int, default=180, help="the whole run's bound, seconds")
-    parser.add_argument("--only", help="run just this scenario")
+    parser.add_argument("--only", help="run just these scenarios (a comma-separated list)")
     args = parser.parse_args()
 
-    if args.only and args.only not in [f.__name__ for f in SCENARIOS]:
-        print(f"no scenario {args.only}; there are {', '.join(f.__name__ for f in SCENARIOS)}", file=sys.stderr)
+    only = args.only.split(",") if args.only else None
+    unknown = [o for o in only or [] if o not in [f.__name__ for f in SCENARIOS]]
+    if unknown:
+        print(f"no scenario {', '.join(unknown)}; there are {', '.join(f.__name__ for f in SCENARIOS)}",
+              file=sys.stderr)
         return 2
     binary = os.path.abspath(args.binary)
     if not (os.path.isfile(binary) and os.access(binary, os.X_OK)):
@@ -563,13 +778,13 @@ def main():
     signal.signal(signal.SIGINT, bail)
     signal.alarm(args.timeout)
 
-    s = Session(os.path.abspath(args.screens))
+    s = Session(os.path.abspath(args.screens), args.desktop, args.entry)
     failed = None
     try:
         s.clips = read_clip_list(args.clips)
         s.start()
         for scenario in SCENARIOS:
-            if args.only and scenario.__name__ != args.only:
+            if scenario.__name__ not in only if only else scenario not in DEFAULT:
                 continue
             log(f"== {scenario.__name__}")
             scenario(s, binary)

@@ -1,6 +1,7 @@
-"""What the drivers of the real program share: an X server and a session bus of their own, the
-processes started on them, the environment a game gets there, and the one X request xdotool of
-this age cannot make.
+"""What the drivers of the real program share: a display server and a session bus of their own
+(an X server, with or without a window manager, or a headless Wayland compositor), the processes
+started on them, the environment a game gets there, and the one X request xdotool of this age
+cannot make.
 
     from xsession import Failure, Session, game_env, log
 
@@ -12,6 +13,7 @@ import ctypes.util
 import os
 import select
 import signal
+import re
 import subprocess
 import time
 
@@ -80,11 +82,15 @@ def game_env(session, home, runtime, **extra):
         "HOME": home,
         "XDG_RUNTIME_DIR": runtime,
         "LANG": "C.UTF-8",
-        "DISPLAY": session.display,
         "DBUS_SESSION_BUS_ADDRESS": session.bus,
-        "QT_QPA_PLATFORM": "xcb",
-        **extra,
     }
+    if session.wayland:
+        # As on a Wayland desktop: no X display, and Qt left to choose its platform itself.
+        env["WAYLAND_DISPLAY"] = session.wayland
+    else:
+        env["DISPLAY"] = session.display
+        env["QT_QPA_PLATFORM"] = "xcb"
+    env.update(extra)
     for keep in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
         if keep in os.environ:
             env[keep] = os.environ[keep]
@@ -108,14 +114,26 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+# The window managers a session can run, as started there. Each puts up the EWMH check
+# window once it manages the screen.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "icewm": ["icewm"],
+    "xfwm4": ["xfwm4", "--compositor=off"],
+}
+
+
 class Session:
-    """An X server and a session bus of their own, and every process started on them; each
-    process's output goes to a log in tmp."""
+    """A display server and a session bus of their own, and every process started on them; each
+    process's output goes to a log in tmp. The display is an X server (display), with the
+    window manager wm when one was asked for, or a Wayland compositor (wayland, its socket)."""
 
     def __init__(self, tmp):
         self.tmp = tmp
         self.procs = []
         self.display = None
+        self.wayland = None
+        self.wm = None
         self.bus = None
         self._x = None
 
@@ -139,10 +157,18 @@ class Session:
         except OSError:
             return ""
 
-    def start(self, screen=SCREEN):
-        """Xvfb, then the session bus on it."""
-        base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.mkdir("driver-home"),
-                    "LANG": "C.UTF-8"}
+    def _base_env(self):
+        return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.mkdir("driver-home"), "LANG": "C.UTF-8"}
+
+    def _start_bus(self, env):
+        r, w = os.pipe()
+        self.spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], "dbus.log", env, pass_fds=(w,))
+        os.close(w)
+        self.bus = read_line(r, "dbus-daemon to report its address")
+
+    def start(self, screen=SCREEN, wm=None):
+        """Xvfb, then the session bus on it, then the window manager wm (a WINDOW_MANAGERS key)."""
+        base_env = self._base_env()
         r, w = os.pipe()
         self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
                    "xvfb.log", base_env, pass_fds=(w,))
@@ -150,12 +176,69 @@ class Session:
         self.display = ":" + read_line(r, "Xvfb to report its display")
         base_env["DISPLAY"] = self.display
         log(f"Xvfb on {self.display}")
+        self._start_bus(base_env)
+        if wm:
+            self.spawn(WINDOW_MANAGERS[wm], f"{wm}.log", {**base_env, "DBUS_SESSION_BUS_ADDRESS": self.bus})
+            deadline = time.monotonic() + 15
+            while not self.root_property("_NET_SUPPORTING_WM_CHECK"):
+                if time.monotonic() > deadline or any(p.poll() is not None for p in self.procs):
+                    raise Failure(f"{wm} did not take the screen\n{self.log_text(f'{wm}.log')}")
+                time.sleep(0.05)
+            self.wm = wm
+            log(f"{wm} manages {self.display}")
 
-        r, w = os.pipe()
-        self.spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], "dbus.log", base_env,
-                   pass_fds=(w,))
-        os.close(w)
-        self.bus = read_line(r, "dbus-daemon to report its address")
+    def start_wayland(self, screen=SCREEN):
+        """A headless weston with no X server beside it, then the session bus. Screenshots need
+        weston's debug protocols and a renderer that keeps pixels (pixman)."""
+        base_env = self._base_env()
+        runtime = self.mkdir("weston-runtime")
+        os.chmod(runtime, 0o700)
+        width, height = screen.split("x")[:2]
+        version = subprocess.run(["weston", "--version"], capture_output=True, text=True, timeout=10).stdout
+        major = int(m.group(1)) if (m := re.search(r"(\d+)\.", version)) else 0
+        renderer = ["--renderer=pixman"] if major >= 12 else ["--use-pixman"]
+        self.spawn(["weston", "--backend=headless-backend.so", *renderer, "--socket=tulvo-wayland",
+                    f"--width={width}", f"--height={height}", "--idle-time=0", "--debug"], "weston.log",
+                   {**base_env, "XDG_RUNTIME_DIR": runtime})
+        socket = os.path.join(runtime, "tulvo-wayland")
+        deadline = time.monotonic() + 15
+        while not os.path.exists(socket):
+            if time.monotonic() > deadline or any(p.poll() is not None for p in self.procs):
+                raise Failure(f"weston did not start\n{self.log_text('weston.log')}")
+            time.sleep(0.05)
+        self.wayland = socket  # an absolute path: each game keeps a runtime folder of its own
+        log(f"weston {version.split()[-1] if version.split() else '?'} on {socket}")
+        self._start_bus(base_env)
+
+    def root_property(self, name):
+        """A property of the X root window as xprop prints it, or None when it is not set."""
+        return self.window_property("-root", name)
+
+    def window_property(self, window, name):
+        where = ["-root"] if window == "-root" else ["-id", str(window)]
+        out = subprocess.run(["xprop", "-display", self.display, *where, name], capture_output=True, text=True,
+                             timeout=10).stdout
+        # "NAME(TYPE) = value", or "NAME(WINDOW): window id # 0x…", or "NAME:  not found."
+        m = re.match(r"[^(:]+\([^)]*\)(?: = |: )(.*)", out.strip(), re.S)
+        return m.group(1).strip() if m else None
+
+    def frame_extents(self, window_id):
+        """Left, right, top, bottom of the frame the window manager says it drew (0 with none)."""
+        value = self.window_property(window_id, "_NET_FRAME_EXTENTS")
+        return tuple(int(v) for v in value.split(",")) if value else (0, 0, 0, 0)
+
+    def geometry(self, window_id):
+        """Position and size of an X window's client area, as the X server has it."""
+        info = subprocess.run(["xwininfo", "-display", self.display, "-id", str(window_id)], capture_output=True,
+                              text=True, timeout=10).stdout
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def outer_geometry(self, window_id):
+        """Position and size of a window with its frame, measured from outside."""
+        x, y, w, h = self.geometry(window_id)
+        left, right, top, bottom = self.frame_extents(window_id)
+        return x - left, y - top, w + left + right, h + top + bottom
 
     def xdotool(self, *args):
         r = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10,

@@ -1,0 +1,111 @@
+#include "ui/WindowFrame.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#if TULVO_HAVE_XCB
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FreeReply {
+    void operator()(void *reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_atom_t atomNamed(xcb_connection_t *c, const char *name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+Reply<xcb_get_property_reply_t> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name,
+                                         xcb_atom_t type, std::uint32_t longs)
+{
+    return Reply<xcb_get_property_reply_t>(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, longs), nullptr));
+}
+
+// The window manager lists what it understands on the root window.
+bool managerSupports(xcb_connection_t *c, xcb_window_t root, xcb_atom_t wanted)
+{
+    const auto reply = property(c, root, atomNamed(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM)
+        return false;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + count, wanted) != atoms + count;
+}
+
+std::optional<QMargins> frameExtents(xcb_connection_t *c, xcb_window_t window, xcb_atom_t extents)
+{
+    const auto reply = property(c, window, extents, XCB_ATOM_CARDINAL, 4);
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL ||
+        xcb_get_property_value_length(reply.get()) != 4 * 4)
+        return std::nullopt;
+    // left, right, top, bottom
+    const auto *v = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
+{
+    const Reply<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+} // namespace
+#endif
+
+std::optional<QMargins> announcedFrame(QWindow *window, std::chrono::milliseconds wait)
+{
+#if TULVO_HAVE_XCB
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!window || !x11 || !x11->connection() || window->isExposed())
+        return std::nullopt;
+    xcb_connection_t *c = x11->connection();
+    const auto id = xcb_window_t(window->winId());
+    const xcb_window_t root = rootOf(c, id);
+    const xcb_atom_t request = atomNamed(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atomNamed(c, "_NET_FRAME_EXTENTS");
+    if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || !managerSupports(c, root, request))
+        return std::nullopt;
+
+    // The manager answers by setting the property on the still unmapped window; an answer to
+    // an earlier question (before the window's size hints changed) must not be taken for it.
+    xcb_delete_property(c, id, extents);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = request;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (const auto frame = frameExtents(c, id, extents))
+            return frame;
+        if (clock.elapsed() >= wait.count())
+            return std::nullopt;
+        QThread::msleep(1);
+    }
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(wait);
+    return std::nullopt;
+#endif
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QMargins>
+
+#include <chrono>
+#include <optional>
+
+class QWindow;
+
+// The frame the window manager will draw around `window`, asked for before the window is
+// mapped, so that it can be sized and placed by its outer frame from the first picture on.
+// Asked again after the window's size limits change, the answer follows them.
+// Nothing when the platform cannot say: no X11, no window manager, or none that answers
+// within `wait`.
+std::optional<QMargins> announcedFrame(QWindow *window, std::chrono::milliseconds wait);
