@@ -233,7 +233,9 @@ protected:
             m_window->removeEventFilter(this);
             // After this paint has reached the screen.
             QTimer::singleShot(0, this, [this] {
-                m_window->setWindowIcon(iconPicture());
+                const QIcon every = iconPicture();
+                QApplication::setWindowIcon(every);
+                m_window->setWindowIcon(every);
                 deleteLater();
             });
         }
@@ -246,9 +248,14 @@ private:
 
 } // namespace
 
+QIcon firstIcon()
+{
+    return QIcon(QStringLiteral(":/assets/icons/tulvobash-32.png"));
+}
+
 void setGameIcon(QWidget *window)
 {
-    window->setWindowIcon(QIcon(QStringLiteral(":/assets/icons/tulvobash-32.png")));
+    window->setWindowIcon(firstIcon());
     window->installEventFilter(new FullIcon(window));
 }
 

@@ -64,8 +64,11 @@ void centreOnScreen(QWidget *window);
 QPixmap aboutPicture(qreal devicePixelRatio);
 // The game's icon with every size it is drawn in, for the window system to pick from.
 QIcon iconPicture();
-// Gives `window` the game's icon: the 32-pixel picture at once, every size once the window has
-// been painted, so that decoding them all never holds up its first picture.
+// The 32-pixel icon alone: what the application and its windows carry until the first window
+// has been painted.
+QIcon firstIcon();
+// Gives `window` the first icon at once, and `window` and the application every size once
+// `window` has been painted, so that decoding them all never holds up its first picture.
 void setGameIcon(QWidget *window);
 
 // True for the events a widget gets when its window's device pixel ratio may have changed: the
