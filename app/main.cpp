@@ -1,4 +1,6 @@
+#include "ui/Design.h"
 #include "ui/Shell.h"
+#include "ui/Startup.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -10,8 +12,13 @@
 int main(int argc, char *argv[])
 {
     // 1. The application object, its title, and Qt's own texts in Russian where the system
-    //    has them.
-    QApplication app(argc, argv);
+    //    has them. The game takes no arguments: Qt is given the program's name alone. The
+    //    fonts' configuration is read meanwhile, on a thread started once the environment is
+    //    settled.
+    QtStartup startup(argc > 0 ? argv[0] : nullptr);
+    design::readFontConfigurationAhead();
+    QApplication app(startup.argc(), startup.argv());
+    startup.finish();
     const std::unique_ptr<QTranslator> qtTexts = setUpApplication();
 
     // 2. The game window, the first built and so the main one; building it starts the timer

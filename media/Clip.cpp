@@ -6,8 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <fstream>
 #include <system_error>
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tulvo::media {
 
@@ -439,6 +447,7 @@ OpenResult Clip::parseOwned(std::vector<std::uint8_t> &&bytes)
     return result;
 }
 
+#ifdef _WIN32
 OpenResult Clip::open(const std::filesystem::path &path)
 {
     OpenResult result;
@@ -475,6 +484,75 @@ OpenResult Clip::open(const std::filesystem::path &path)
     }
     return result;
 }
+#else
+namespace {
+
+// Closes the descriptor however the read ends.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+// What is checked is what was opened: the path is opened once, without blocking (a FIFO or a
+// device put in the clip's place must not hang the window), and kind and size are read from
+// that same descriptor, so a file swapped in between check and read cannot slip through.
+OpenResult Clip::open(const std::filesystem::path &path)
+{
+    OpenResult result;
+    try {
+        Descriptor file;
+        do
+            file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        while (file.fd < 0 && errno == EINTR);
+        if (file.fd < 0) {
+            const int e = errno;
+            result.error = (e == ENOENT ? "no such file: " : "cannot open ") + path.string() +
+                           (e == ENOENT ? "" : ": " + std::generic_category().message(e));
+            return result;
+        }
+        struct stat st {};
+        if (::fstat(file.fd, &st) != 0) {
+            result.error = "cannot read " + path.string() + ": " + std::generic_category().message(errno);
+            return result;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            result.error = "not a file: " + path.string();
+            return result;
+        }
+        // Checked before reading, so a huge file costs nothing.
+        const auto size = std::uint64_t(st.st_size);
+        if (size > Limits::maxFileBytes) {
+            result.error = "file larger than " + std::to_string(Limits::maxFileBytes) + " bytes";
+            return result;
+        }
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result.error = "cannot read " + path.string() + ": " + std::generic_category().message(errno);
+                return result;
+            }
+            if (n == 0)
+                break; // cut short since it was measured: what is there is read as a cut file
+            got += std::size_t(n);
+        }
+        bytes.resize(got);
+        return parseOwned(std::move(bytes));
+    } catch (const std::exception &e) {
+        result.error = std::string("cannot read ") + path.string() + ": " + e.what();
+    }
+    return result;
+}
+#endif
 
 int Clip::width() const
 {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPalette>
 #include <QScreen>
@@ -15,6 +16,13 @@
 
 #include <chrono>
 
+#ifdef TULVO_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
+#include <future>
+#include <mutex>
+
 namespace design {
 
 QColor clBtnFace()
@@ -22,13 +30,68 @@ QColor clBtnFace()
     return QApplication::palette().color(QPalette::Button);
 }
 
+namespace {
+
+// Metric-compatible faces first, so the captions keep the width they were laid out for.
+const QStringList &wantedFaces()
+{
+    static const QStringList faces{QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                                   QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                   QStringLiteral("DejaVu Sans")};
+    return faces;
+}
+
+std::shared_future<void> configurationRead; // set before the application object, or never
+std::shared_future<QStringList> facesFound; // set by the first window
+std::once_flag facesStarted;
+
+// A listed face the system lacks makes Qt ask the system for that face's substitutes, for
+// each size and weight made from the list: that took longer than building the rest of the
+// window. Qt takes the first listed face it has, so the list from that face on picks the same
+// face and keeps the same order for glyphs the face lacks.
+QStringList heldFaces()
+{
+    if (configurationRead.valid())
+        configurationRead.wait(); // else the font library would read its configuration twice at once
+    const QStringList held = QFontDatabase::families();
+    const QStringList &wanted = wantedFaces();
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        for (const QString &family : held) {
+            // A face made by several foundries is listed once for each, as "Face [Foundry]".
+            const qsizetype foundry = family.indexOf(QLatin1String(" ["));
+            const QStringView name = foundry < 0 ? QStringView(family) : QStringView(family).first(foundry);
+            if (name.compare(wanted[i], Qt::CaseInsensitive) == 0)
+                return wanted.mid(i);
+        }
+    }
+    return wanted;
+}
+
+} // namespace
+
+void readFontConfigurationAhead()
+{
+#ifdef TULVO_FONTCONFIG
+    if (!configurationRead.valid())
+        configurationRead = std::async(std::launch::async, [] { FcInit(); }).share();
+#endif
+}
+
+void readFontsAhead()
+{
+    std::call_once(facesStarted, [] { facesFound = std::async(std::launch::async, heldFaces).share(); });
+}
+
 QFont designFont(int pixelHeight, bool bold)
 {
     QFont font;
-    // Metric-compatible faces first, so the captions keep the width they were laid out for.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+    if (qGuiApp) {
+        readFontsAhead();
+        static const QStringList faces = facesFound.get();
+        font.setFamilies(faces);
+    } else {
+        font.setFamilies(wantedFaces());
+    }
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
@@ -72,15 +135,16 @@ public:
     // Before the window exists, the position given is the frame's own.
     void place()
     {
-        m_window->move(m_outer.topLeft());
-        m_window->resize(m_outer.size());
+        const QRect at = target();
+        m_window->move(at.topLeft());
+        m_window->resize(at.size());
     }
 
     // Once the frame is known, the client area is placed inside it.
     void fit(const QMargins &frame)
     {
         m_frame = frame;
-        m_window->setGeometry(clientRectFor(m_outer, frame));
+        m_window->setGeometry(clientRectFor(target(), frame));
     }
 
 protected:
@@ -106,6 +170,16 @@ protected:
     }
 
 private:
+    // The designed place, moved in where it runs off the screen (scaled up by QT_SCALE_FACTOR or
+    // a dense screen, the designed pixels can outgrow it).
+    QRect target() const
+    {
+        const QScreen *screen = QGuiApplication::screenAt(m_outer.center());
+        if (!screen)
+            screen = m_window->screen();
+        return screen ? fitOnScreen(m_outer, screen->availableGeometry()) : m_outer;
+    }
+
     void settle(const QMargins &frame)
     {
         if (m_settled || frame.isNull() || frame == m_frame)
@@ -181,6 +255,20 @@ private:
 };
 
 } // namespace
+
+QRect fitOnScreen(const QRect &outer, const QRect &available)
+{
+    QRect place = outer;
+    if (place.right() > available.right())
+        place.moveRight(available.right());
+    if (place.bottom() > available.bottom())
+        place.moveBottom(available.bottom());
+    if (place.left() < available.left())
+        place.moveLeft(available.left());
+    if (place.top() < available.top())
+        place.moveTop(available.top());
+    return place;
+}
 
 void centreOnScreen(QWidget *window)
 {

@@ -38,6 +38,12 @@ QColor clBtnFace(); // the system's button face
 
 // "MS Sans Serif" at `pixelHeight`, falling back to a sans-serif face of similar width.
 QFont designFont(int pixelHeight, bool bold = false);
+// Reading the system's fonts is the longest step of start-up. Both calls start a part of it on
+// a thread of its own, once, so that it is done, or nearly so, when the first caption needs it:
+// the font library's configuration before the application object exists (where the platform's
+// fonts come from it), the list of faces once it exists. Qt's font database is thread-safe.
+void readFontConfigurationAhead();
+void readFontsAhead();
 inline QFont windowFont()
 {
     return designFont(11);
@@ -53,6 +59,11 @@ QRect clientRectFor(const QRect &outer, const QMargins &frame);
 // Places a top-level window so that its outer frame is `outer`, once the frame is known,
 // while the window never gets smaller than `minClient` (when given).
 void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient);
+
+// Where a window designed at `outer` goes on a screen whose free area is `available`: exactly
+// the designed place where it fits, else moved in just far enough to show whole (its top left
+// corner where it is larger than the area, so the menu bar stays in reach).
+QRect fitOnScreen(const QRect &outer, const QRect &available);
 
 // Centres a top-level window on its screen, the window manager's frame included, when it is
 // first shown.

@@ -3,23 +3,47 @@
 #include "ui/TAnimate.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
-QString findClip(const QString &dir, const QString &fileName)
+#include <string>
+#include <system_error>
+
+namespace {
+
+// The folder of the running program. Qt hands its path out decoded, which loses the bytes of a
+// name that is not UTF-8; the link the kernel keeps has them as they are.
+std::filesystem::path programFolder()
 {
-    const QString beside = dir + QStringLiteral("/avi/") + fileName;
-    const QString installed =
-        QDir::cleanPath(dir + QStringLiteral("/" TULVO_CLIPS_FROM_BINARY "/") + fileName);
-    for (const QString &path : {beside, installed})
-        if (QFileInfo(path).isFile())
+#ifdef Q_OS_WIN
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdWString());
+#else
+#ifdef Q_OS_LINUX
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.is_absolute())
+        return exe.parent_path();
+#endif
+    const QByteArray dir = QFile::encodeName(QCoreApplication::applicationDirPath());
+    return std::filesystem::path(std::string(dir.constData(), std::size_t(dir.size())));
+#endif
+}
+
+} // namespace
+
+std::filesystem::path findClip(const std::filesystem::path &dir, std::string_view fileName)
+{
+    const std::filesystem::path beside = dir / "avi" / fileName;
+    const std::filesystem::path installed = (dir / TULVO_CLIPS_FROM_BINARY / fileName).lexically_normal();
+    std::error_code ec;
+    for (const std::filesystem::path &path : {beside, installed})
+        if (std::filesystem::is_regular_file(path, ec))
             return path;
     return beside;
 }
 
-QString findClip(const QString &fileName)
+std::filesystem::path findClip(std::string_view fileName)
 {
-    return findClip(QCoreApplication::applicationDirPath(), fileName);
+    return findClip(programFolder(), fileName);
 }
 
 // Only the five weapons have players, and the game raises no errors of its own: any other k is

@@ -2,19 +2,21 @@
 
 #include "game/Clips.h"
 
-#include <QString>
-
 #include <array>
+#include <filesystem>
+#include <string_view>
 
 class TAnimate;
 
 // Where a clip file is for a program in programDir: avi/ beside it, then the installed data
 // folder (../share/tulvobash/avi/ from it, or wherever the build installs the clips:
 // ../share/games/tulvobash/avi/ in the Debian package). Returns the first existing path, or
-// the path beside the program when neither exists (the player then shows blank).
-QString findClip(const QString &programDir, const QString &fileName);
-// The same for this program.
-QString findClip(const QString &fileName);
+// the path beside the program when neither exists (the player then shows blank). Paths keep
+// the file system's own bytes: a folder whose name is not in the locale's encoding is found as
+// it is.
+std::filesystem::path findClip(const std::filesystem::path &programDir, std::string_view fileName);
+// The same for this program, from the bytes of its own path.
+std::filesystem::path findClip(std::string_view fileName);
 
 // ShowClip and StartClip over the five players of tulvo::ClipTable, one a weapon, stacked on one
 // spot of the game window; k runs 1 … 5, anything else is ignored.

@@ -30,6 +30,15 @@ std::filesystem::path toPath(const QString &fileName)
 #endif
 }
 
+// The dense clip's file beside the design clip's, named as tulvo::denseFileName names it.
+std::filesystem::path densePath(const std::filesystem::path &path)
+{
+    std::filesystem::path dense = path.parent_path() / path.stem();
+    dense += std::string(tulvo::DenseSuffix);
+    dense += path.extension();
+    return dense;
+}
+
 // QTimer counts whole milliseconds: the nearest one, and never 0 (that would spin).
 std::chrono::milliseconds periodOf(const Clip &clip)
 {
@@ -61,10 +70,24 @@ int TAnimate::FrameCount() const
 // The design clip's size, whichever clip is on screen: the dense one covers the same area.
 QSize TAnimate::sizeHint() const
 {
-    return m_clip ? QSize(m_clip->width(), m_clip->height()) : QWidget::sizeHint();
+    return m_image.isNull() ? QWidget::sizeHint() : m_image.deviceIndependentSize().toSize();
 }
 
 void TAnimate::setFileName(const QString &fileName)
+{
+    changeFile(fileName, toPath(fileName));
+}
+
+void TAnimate::setFilePath(const std::filesystem::path &path)
+{
+#ifdef Q_OS_WIN
+    changeFile(QString::fromStdWString(path.wstring()), path);
+#else
+    changeFile(QFile::decodeName(QByteArray(path.c_str())), path);
+#endif
+}
+
+void TAnimate::changeFile(const QString &shown, std::filesystem::path path)
 {
     const bool wasPlaying = m_active;
     m_timer.stop();
@@ -75,7 +98,9 @@ void TAnimate::setFileName(const QString &fileName)
     m_currentFrame = 0;
     m_triedOpen = false;
     m_openError.clear();
-    m_fileName = fileName;
+    m_fileName = shown;
+    m_path = std::move(path);
+    m_timer.setInterval(0);
     updateGeometry();
     // A player already on screen would have opened its clip when shown; do so for the new one.
     if (isVisible())
@@ -95,13 +120,13 @@ bool TAnimate::open()
         m_openError = reason;
         return false;
     };
-    if (m_fileName.isEmpty())
+    if (m_path.empty())
         return refuse(QStringLiteral("no file name"));
 
     // Called from showEvent too: nothing may escape into Qt.
     std::unique_ptr<Clip> clip;
     try {
-        tulvo::media::OpenResult result = Clip::open(toPath(m_fileName));
+        tulvo::media::OpenResult result = Clip::open(m_path);
         if (!result)
             return refuse(QString::fromStdString(result.error));
         clip = std::move(result.clip);
@@ -126,9 +151,9 @@ bool TAnimate::open()
     m_startFrame = 1;
     m_stopFrame = m_clip->frameCount();
     m_currentFrame = 1;
+    m_timer.setInterval(periodOf(*m_clip));
     if (wantsDense())
         openDense();
-    resize(w, h);
     updateGeometry();
     update();
     emit frameShown(1);
@@ -153,7 +178,7 @@ void TAnimate::setActive(bool active)
     }
     m_playStop = std::clamp(m_stopFrame, m_startFrame, m_clip->frameCount());
     m_active = true;
-    m_timer.start(periodOf(*m_clip));
+    m_timer.start();
     emit OnStart();
 }
 
@@ -199,8 +224,7 @@ bool TAnimate::openDense()
 {
     std::unique_ptr<Clip> dense;
     try {
-        tulvo::media::OpenResult result =
-            Clip::open(toPath(QString::fromStdString(tulvo::denseFileName(m_fileName.toStdString()))));
+        tulvo::media::OpenResult result = Clip::open(densePath(m_path));
         if (!result)
             return false;
         dense = std::move(result.clip);
@@ -298,12 +322,14 @@ void TAnimate::paintEvent(QPaintEvent *event)
     p.fillRect(event->rect(), m_color);
     if (m_currentFrame < 1 || m_image.isNull())
         return;
+    // Centred in the player's own size; the painter crops what lies outside it.
+    const QSize shown = m_image.deviceIndependentSize().toSize();
+    const QPoint at((width() - shown.width()) / 2, (height() - shown.height()) / 2);
     if (!m_dense) {
-        p.drawImage(QPoint((width() - m_image.width()) / 2, (height() - m_image.height()) / 2), m_image);
+        p.drawImage(at, m_image);
         return;
     }
     // Into the design size: pixel for pixel at a ratio of 2, smoothed down (or up) at any other.
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize size(m_clip->width(), m_clip->height());
-    p.drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), m_image);
+    p.drawImage(QRect(at, shown), m_image);
 }

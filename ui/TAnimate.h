@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace tulvo::media {
@@ -16,6 +18,10 @@ class Clip;
 // started) and then shows frame 1; a clip that cannot be opened leaves it blank. Starting plays
 // the clip once, from StartFrame to StopFrame, at the clip's own rate, and the stop returns it
 // to idle. Painting and the frame timer never throw.
+// The player keeps the size it is given, whatever the clip: the frame is drawn centred, on white
+// where it is smaller and cropped where it is larger, so no clip can cover the controls around
+// it. A frame with a device pixel ratio (a clip drawn at twice the size) is centred by the size
+// it shows at.
 // On a window whose device pixel ratio is above 1 it shows the same clip drawn at twice the
 // size (the file with "@2x" before its extension) in the design clip's place, when there is a
 // sound one, and it switches when the window moves to a screen of another ratio.
@@ -29,6 +35,9 @@ public:
 
     QString FileName() const { return m_fileName; }
     void setFileName(const QString &fileName); // closes any open clip
+    // The same by the file system's own bytes, opened as they are whatever their encoding
+    // (FileName() shows them decoded).
+    void setFilePath(const std::filesystem::path &path);
 
     bool Active() const { return m_active; }
     // true starts one play (does nothing while playing); throws std::runtime_error
@@ -48,8 +57,10 @@ public:
     int StopFrame() const { return m_stopFrame; }   // set to the last frame on open
     void setStopFrame(int frame) { m_stopFrame = frame; }
     int CurrentFrame() const { return m_currentFrame; } // 1-based, 0 when nothing shown
+    // The frame timer's period: the clip's own, to the nearest millisecond (0 until open).
+    std::chrono::milliseconds frameInterval() const { return m_timer.intervalAsDuration(); }
 
-    QSize sizeHint() const override; // the clip's frame once open
+    QSize sizeHint() const override; // the clip's frame once open (for layouts; never applied)
 
 signals:
     void OnStart();
@@ -62,6 +73,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void changeFile(const QString &shown, std::filesystem::path path);
     bool showFrame(int frame);
     bool decode(int frame); // into the buffer on screen
     void showBuffer(const tulvo::media::Clip &clip, int ratio);
@@ -73,6 +85,7 @@ private:
     void finishPlay();
 
     QString m_fileName;
+    std::filesystem::path m_path; // what is opened
     QString m_openError;
     std::unique_ptr<tulvo::media::Clip> m_clip;  // the design clip, whenever open
     std::unique_ptr<tulvo::media::Clip> m_dense; // on screen instead of it, when set

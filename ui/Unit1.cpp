@@ -57,6 +57,7 @@ void TForm1::wire(Sender *sender, Signal signal, Handler handler)
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
+    design::readFontsAhead();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tulvobash II"));
     design::setGameIcon(this);
@@ -137,7 +138,7 @@ void TForm1::buildControls()
         player->setObjectName(QString::fromLatin1(clip.player));
         player->setGeometry(QRect(AnimatePos, QSize(clip.width, clip.height)));
         player->setStopFrame(clip.frames);
-        player->setFileName(findClip(QString::fromLatin1(clip.fileName)));
+        player->setFilePath(findClip(clip.fileName));
         // Named by the weapon whose strike it shows, so a listener can tell the five apart.
         player->setAccessibleName(QStringLiteral("Тулво: ") +
                                   fromUtf8(tulvo::WeaponTable[k - 1].caption).toLower());

@@ -1,5 +1,6 @@
 #include "bench/app/Probe.h"
 
+#include "ui/Design.h"
 #include "ui/Shell.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
@@ -63,6 +64,7 @@ void closeBoxes()
 int main(int argc, char *argv[])
 {
     const std::int64_t entered = probe::nowNs();
+    design::readFontConfigurationAhead();
     QApplication app(argc, argv);
     const std::int64_t appReady = probe::nowNs();
     const std::unique_ptr<QTranslator> qtTexts = setUpApplication();

@@ -124,6 +124,15 @@ private:
             QFAIL(qPrintable("no control " + what));
     }
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // How many of the five weapon buttons are enabled.
+    int weaponsEnabled() const
+    {
+        int n = 0;
+        for (QPushButton *b :
+             {m_form->Button1, m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5})
+            n += b->isEnabled() ? 1 : 0;
+        return n;
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> m_form;
@@ -367,14 +376,14 @@ void TestForm1::pauseContinueAndLevels()
     tick();
     m_form->N5->trigger();
     QVERIFY(!m_form->N5->isEnabled() && m_form->N6->isEnabled());
-    QVERIFY(!m_form->Button1->isEnabled() && !m_form->Button5->isEnabled());
+    QCOMPARE(weaponsEnabled(), 0);
     QVERIFY(m_form->Button6->isEnabled());
     tick();
     tick();
     QCOMPARE(m_form->Label1->text(), QStringLiteral("19"));
     m_form->N6->trigger();
     QVERIFY(m_form->N5->isEnabled() && !m_form->N6->isEnabled());
-    QVERIFY(m_form->Button1->isEnabled() && m_form->Button5->isEnabled());
+    QCOMPARE(weaponsEnabled(), 5);
     tick();
     QCOMPARE(m_form->Label1->text(), QStringLiteral("18"));
 
@@ -400,7 +409,7 @@ void TestForm1::brawlerWhilePaused()
     QCOMPARE(m_form->Gauge1->Progress(), 100);
     QCOMPARE(m_form->game().TimeLeft(), 10);
     QCOMPARE(m_form->game().GameState(), tulvo::gsPaused);
-    QVERIFY(!m_form->Button1->isEnabled());
+    QCOMPARE(weaponsEnabled(), 0);
     QVERIFY(!m_form->N5->isEnabled());
     QVERIFY(!m_form->N12->isEnabled());
 }

@@ -7,8 +7,13 @@
 #include <QDirIterator>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <QTimer>
 
 #include <stdexcept>
@@ -153,9 +158,11 @@ void TestShell::identity()
     QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
 }
 
-// Adding a custom colour must leave no settings file behind.
+// Adding a custom colour must leave no settings file behind, nor on Windows a registry value.
 void TestShell::colourDialogWritesNoFile()
 {
+    // A colour of this run alone, so that nothing saved before can pass for it.
+    const QColor marker = QColor::fromRgb(QRandomGenerator::global()->generate() | 0xff000000u);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     qputenv("HOME", home.path().toLocal8Bit());
@@ -164,7 +171,7 @@ void TestShell::colourDialogWritesNoFile()
     {
         QColorDialog dialog;
         dialog.setOption(QColorDialog::DontUseNativeDialog);
-        QColorDialog::setCustomColor(0, Qt::red);
+        QColorDialog::setCustomColor(0, marker);
         dialog.show();
         QCoreApplication::processEvents();
     }
@@ -175,6 +182,16 @@ void TestShell::colourDialogWritesNoFile()
     while (it.hasNext())
         written << it.next();
     QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
+#ifdef Q_OS_WIN
+    // Windows would keep them in the registry. Read with the plain API: Qt's registry reader
+    // creates the keys it opens.
+    DWORD saved = 0;
+    DWORD size = sizeof saved;
+    const LSTATUS found =
+        RegGetValueW(HKEY_CURRENT_USER, L"Software\\QtProject\\OrganizationDefaults\\Qt\\customColors", L"0",
+                     RRF_RT_REG_DWORD, nullptr, &saved, &size);
+    QVERIFY2(found != ERROR_SUCCESS || saved != marker.rgba(), "the custom colour is in the registry");
+#endif
 }
 
 QTEST_MAIN(TestShell)

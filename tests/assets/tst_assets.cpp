@@ -163,6 +163,9 @@ private slots:
     void still();
     // The scalable icon is SVG that draws the same picture as the largest PNG.
     void scalableIcon();
+    // The Windows icon holds every icon size, each entry the committed PNG byte for byte, with
+    // the directory's sizes and offsets true to its data.
+    void windowsIcon();
 };
 
 void TestAssets::clip_data()
@@ -397,6 +400,39 @@ void TestAssets::scalableIcon()
 #else
     QSKIP("built without Qt SVG (Debian package qt6-svg-dev)");
 #endif
+}
+
+void TestAssets::windowsIcon()
+{
+    QFile file(assetsDir + QStringLiteral("/icons/tulvobash.ico"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray ico = file.readAll();
+    const auto u8 = [&](qsizetype i) { return quint32(static_cast<unsigned char>(ico[i])); };
+    const auto u16 = [&](qsizetype i) { return u8(i) | (u8(i + 1) << 8); };
+    const auto u32 = [&](qsizetype i) { return u16(i) | (u16(i + 2) << 16); };
+    QVERIFY(ico.size() >= 6);
+    QCOMPARE(u16(0), 0u);
+    QCOMPARE(u16(2), 1u);
+    const QList<int> sizes{16, 32, 48, 64, 128, 256};
+    QCOMPARE(u16(4), quint32(sizes.size()));
+    quint32 end = 6 + 16 * quint32(sizes.size());
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const qsizetype entry = 6 + 16 * i;
+        QVERIFY(ico.size() >= entry + 16);
+        const quint32 side = sizes[i] == 256 ? 0 : quint32(sizes[i]);
+        QCOMPARE(u8(entry), side);
+        QCOMPARE(u8(entry + 1), side);
+        const quint32 length = u32(entry + 8);
+        const quint32 offset = u32(entry + 12);
+        QCOMPARE(offset, end);
+        QVERIFY(qsizetype(offset + length) <= ico.size());
+        end = offset + length;
+
+        QFile png(assetsDir + QStringLiteral("/icons/tulvobash-%1.png").arg(sizes[i]));
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        QVERIFY2(ico.mid(offset, length) == png.readAll(), qPrintable(png.fileName()));
+    }
+    QCOMPARE(qsizetype(end), ico.size());
 }
 
 QTEST_GUILESS_MAIN(TestAssets)

@@ -38,7 +38,7 @@ import time
 sys.dont_write_bytecode = True  # nothing lands in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
 import xsession  # noqa: E402
-from xsession import Failure, game_env, log  # noqa: E402
+from xsession import Failure, game_env, log, wait_until  # noqa: E402
 
 SYSTEM_PYTHON = "/usr/bin/python3"
 
@@ -76,27 +76,6 @@ def role(name):
 WON = "Вы победили!!!"
 LOST = "Вы проиграли!!!"
 CLIP_ERROR = "Cannot open AVI."
-
-
-def wait_until(what, probe, timeout, app=None, interval=0.1):
-    """Polls probe() until it returns something true; fails after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while True:
-        if app is not None:
-            app.check_alive()
-        try:
-            result = probe()
-            if result:
-                return result
-        except Failure:
-            raise
-        except Exception as e:  # the bus answers with errors while a window comes or goes
-            last_error = e
-        if time.monotonic() > deadline:
-            extra = f" (last error: {last_error})" if last_error else ""
-            raise Failure(f"timed out after {timeout}s waiting for {what}{extra}")
-        time.sleep(interval)
 
 
 class Session(xsession.Session):

@@ -48,7 +48,7 @@ void TestAviInfo::initTestCase()
 QString TestAviInfo::run(const QStringList &args, int *exitCode)
 {
     QProcess p;
-    p.start(QStringLiteral(AVIINFO), args);
+    p.start(QStringLiteral(AVIINFO), args, QIODevice::ReadOnly | QIODevice::Text); // CRLF on Windows
     if (!p.waitForFinished(60000))
         return QStringLiteral("(did not finish)");
     *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -5,8 +5,17 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace tulvo::media;
 using riff::Chunk;
@@ -139,6 +148,7 @@ private slots:
     void limits();
     void fileSizeLimit();
     void missingOrUnreadable();
+    void swappedForAPipe();
 };
 
 void TestClipDamage::damaged_data()
@@ -175,6 +185,16 @@ void TestClipDamage::damaged_data()
         const std::size_t second = riff::offsetOf(b, "00dc", riff::offsetOf(b, "00dc") + 4);
         riff::set32(b, second + 4, 0xFFFFFFF0u);
         opens("frame size near 2^32: the frames before it stay", b, 1);
+    }
+    {
+        // An index ahead of movi survives the cut and still names the last frame, which the file
+        // holds but for one byte: the index is not to be believed, the whole frames before are.
+        auto t = variants::tree();
+        std::rotate(t[0].kids.begin() + 1, t[0].kids.end() - 1, t[0].kids.end()); // hdrl idx1 movi
+        const std::size_t pad = movi(t).kids.back().data.size() & 1;
+        Bytes b = riff::write(t);
+        b.resize(b.size() - pad - 1);
+        opens("idx1 before movi, the file cut one byte into the last frame", b, variants::frameCount - 1);
     }
     fails("frame runs past movi", patched32(rle, "movi", -4, 4 + 8 + 10), "runs past its list 'movi'");
     {
@@ -476,6 +496,58 @@ void TestClipDamage::missingOrUnreadable()
     const OpenResult empty = Clip::open(base / "empty.avi");
     QVERIFY(!empty);
     QVERIFY2(empty.error.find("too short") != std::string::npos, empty.error.c_str());
+}
+
+// A clip renamed back and forth with a pipe while it is opened: each open answers at once with the
+// clip or "not a file", never with whatever the path held a moment before or after its check.
+void TestClipDamage::swappedForAPipe()
+{
+#ifdef _WIN32
+    QSKIP("no named pipes in the file tree");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::filesystem::path base = dir.path().toStdString();
+    const auto clip = base / "clip.avi", pipe = base / "pipe", swap = base / "swap",
+               path = base / "molot.avi";
+    {
+        const Bytes b = variants::base();
+        std::ofstream(clip, std::ios::binary)
+            .write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
+    }
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    QCOMPARE(::link(clip.c_str(), path.c_str()), 0);
+
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        while (!done) {
+            for (const auto &what : {pipe, clip}) {
+                ::link(what.c_str(), swap.c_str());
+                ::rename(swap.c_str(), path.c_str());
+            }
+            // An open stuck on the pipe is let go (to read nothing), so a fault fails, not hangs.
+            const int w = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+        }
+    });
+    int clips = 0, pipes = 0;
+    QStringList wrong;
+    for (int i = 0; i < 3000 && wrong.isEmpty(); ++i) {
+        const OpenResult opened = Clip::open(path);
+        if (opened && opened.clip->frameCount() == variants::frameCount)
+            ++clips;
+        else if (!opened && opened.error.starts_with("not a file"))
+            ++pipes;
+        else
+            wrong << QString::fromStdString(opened ? "a clip of the wrong length" : opened.error);
+    }
+    done = true;
+    swapper.join();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    QVERIFY(clips > 0);
+    QVERIFY(pipes > 0);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestClipDamage)

@@ -3,7 +3,7 @@
 started on them, the environment a game gets there, and the one X request xdotool of this age
 cannot make.
 
-    from xsession import Failure, Session, game_env, log
+    from xsession import Failure, Session, game_env, log, wait_until
 
 Every process started through a Session is ended by stop_all, with whatever it started in turn.
 """
@@ -34,6 +34,27 @@ def die_with_parent():
     libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
     libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
     os.setpgrp()
+
+
+def wait_until(what, probe, timeout, app=None, interval=0.1):
+    """Polls probe() until it returns something true; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        if app is not None:
+            app.check_alive()
+        try:
+            result = probe()
+            if result:
+                return result
+        except Failure:
+            raise
+        except Exception as e:  # the bus or the X server answers with errors while a window comes or goes
+            last_error = e
+        if time.monotonic() > deadline:
+            extra = f" (last error: {last_error})" if last_error else ""
+            raise Failure(f"timed out after {timeout}s waiting for {what}{extra}")
+        time.sleep(interval)
 
 
 def read_line(fd, what, timeout=15):

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""A whole session of the real program under strace, on an X server of its own, driven with
-xdotool; fails when the program (or anything it started) created, wrote, renamed or removed a
-file.
+"""Whole sessions of the real program under strace, on an X server of its own, driven with
+xdotool; fails when the program created, wrote, renamed or removed a file, bound a socket to a
+path, or started a process.
 
-    nowrite.py BINARY [--keep DIR]   play the session (DIR keeps the trace and the pictures)
+    nowrite.py BINARY [--keep DIR] [--run N]…   play the runs (DIR keeps the traces and the
+                                               pictures; --run plays run N alone, from 1)
     nowrite.py --self-test           check the trace filter on sample lines
 
 The session: start, the colour dialog with a colour typed in, added to the custom colours (Qt
 before 6.9 would save those) and confirmed with OK, the About window opened and closed, five
-strikes, the win box closed, " Выход".
+strikes, the win box closed, " Выход". It is played in each session of RUNS: a desktop's (with
+Qt's own options on the command line, which must change nothing), one with no session bus and
+no XDG_RUNTIME_DIR, a game installed under a folder whose name is not UTF-8, and one whose pistol
+clip is larger than its player. A last run has no display at all: one line on standard error,
+exit status 1, no core file.
 
 What counts as writing a file, judged from successful calls only (strace -z):
   - an open or creat that asks for writing, creating, truncating or appending, unless the fd it
@@ -18,14 +23,16 @@ What counts as writing a file, judged from successful calls only (strace -z):
   - a write, truncate, allocation or metadata change through an fd that names a path (strace -y),
     unless that path is such a device or an anonymous memory file (memfd).
 Writes to sockets, pipes and eventfds are the X connection, the session bus and Qt's own wake-ups:
-talk, not files. The game runs with HOME, XDG_RUNTIME_DIR and a session bus of its own, as in a
-desktop session, so nothing has a reason to make a fallback folder; those folders and the working
-directory must also be empty afterwards.
+talk, not files; but a socket bound to a path is a file (a bus launched for the game would make
+one). A process started is a fork or clone without CLONE_THREAD, or an exec of anything but the
+game. HOME, XDG_RUNTIME_DIR (where there is one), TMPDIR and the working directory must also be
+empty afterwards.
 """
 
 import argparse
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -61,8 +68,10 @@ FD_CHANGES = {
     "write", "pwrite64", "writev", "pwritev", "pwritev2", "ftruncate", "fallocate", "fchmod", "fchown",
     "fsetxattr", "fremovexattr", "copy_file_range", "sendfile", "splice",
 }
-# Every call that takes a path, and those above that act through an fd.
-TRACED = ["%file", *sorted(FD_CHANGES)]
+SPAWNS = {"clone", "clone2", "clone3", "fork", "vfork"}
+EXECS = {"execve", "execveat"}
+# Every call that takes a path, those above that act through an fd, processes and binds.
+TRACED = ["%file", "%process", "bind", *sorted(FD_CHANGES)]
 
 
 # --- the filter -----------------------------------------------------------------------------
@@ -78,12 +87,21 @@ def harmless_target(path):
     return path.startswith("/dev/") and not path.startswith(("/dev/shm/", "/dev/mqueue/"))
 
 
-def judge(line):
-    """The reason a trace line shows a file being written, or None."""
+def judge(line, game=None):
+    """The reason a trace line shows a file being written or a process started, or None. An
+    exec of a program named `game` is the game itself (strace escapes the bytes of a folder
+    that is not UTF-8, so only the name is compared)."""
     m = LINE.match(line)
     if not m or m["ret"] == "-1":
         return None
     name, args = m["name"], m["args"]
+    if name in SPAWNS:
+        return None if "CLONE_THREAD" in args else f"started a process: {name}({args[:60]}…)"
+    if name in EXECS:
+        program = args.split('"')[1] if args.startswith('"') else ""
+        return None if game and program.endswith("/" + game) else f"ran a program: {args[:80]}"
+    if name == "bind":
+        return f"bound a socket to a path: {args}" if 'sun_path="' in args else None
     if name in OPENS:
         asks_write = name == "creat" or any(f in args for f in WRITE_FLAGS)
         if asks_write and not harmless_target(m["retpath"] or ""):
@@ -127,11 +145,20 @@ SELF_TEST = [
     ('access("/etc/fonts/fonts.conf", R_OK) = 0', False),
     ('readlink("/proc/self/exe", "/b/tulvobash", 4095) = 12', False),
     ('+++ exited with 0 +++', False),
+    ('clone3({flags=CLONE_VM|CLONE_FS|CLONE_FILES|CLONE_SIGHAND|CLONE_THREAD|CLONE_SYSVSEM, child_tid=0x7f} => {parent_tid=[13]}, 88) = 13', False),
+    ('clone(child_stack=NULL, flags=CLONE_CHILD_CLEARTID|CLONE_CHILD_SETTID|SIGCHLD, child_tidptr=0x7f) = 15', True),
+    ('clone3({flags=CLONE_VM|CLONE_VFORK, exit_signal=SIGCHLD, stack=0x7f, stack_size=0x9000}, 88) = 16', True),
+    ('vfork() = 17', True),
+    ('execve("/usr/bin/dbus-launch", ["dbus-launch", "--autolaunch", "3d12"...], 0x7ff /* 5 vars */) = 0', True),
+    ('execve("/usr/bin/dbus-launch", ["dbus-launch"], 0x7ff /* 5 vars */) = -1 ENOENT (No such file or directory)', False),
+    ('execve("/b/tulvobash", ["/b/tulvobash"], 0x7ff /* 9 vars */) = 0', False),
+    ('bind(5<socket:[123]>, {sa_family=AF_UNIX, sun_path="/tmp/dbus-Xc1"}, 110) = 0', True),
+    ('bind(5<socket:[123]>, {sa_family=AF_UNIX, sun_path=@"/tmp/dbus-Xc1"}, 20) = 0', False),
 ]
 
 
 def self_test():
-    wrong = [(line, want) for line, want in SELF_TEST if (judge(line) is not None) != want]
+    wrong = [(line, want) for line, want in SELF_TEST if (judge(line, "tulvobash") is not None) != want]
     for line, want in wrong:
         print(f"{'missed' if want else 'wrongly flagged'}: {line}", file=sys.stderr)
     if wrong:
@@ -140,13 +167,17 @@ def self_test():
     return 0
 
 
-def written_files(trace_dir):
+def written_files(trace_dir, game, unread=None):
+    """What the traces show written or started, and the number of calls; a call that names the
+    file `unread` (other than in the game's own command line) counts too."""
     found, calls = [], 0
     for name in sorted(os.listdir(trace_dir)):
         with open(os.path.join(trace_dir, name), errors="replace") as f:
             for line in f:
                 calls += 1
-                why = judge(line)
+                why = judge(line, game)
+                if not why and unread and unread in line and not line.startswith(tuple(EXECS)):
+                    why = f"looked at {unread}"
                 if why:
                     found.append(f"{name}: {why}")
     return found, calls
@@ -230,23 +261,73 @@ def menu_titles(picture):
     return groups
 
 
-def play(binary, tmp, keep):
-    home, runtime, work, trace = (os.path.join(tmp, d) for d in ("home", "runtime", "work", "trace"))
-    for d in (home, runtime, work, trace):
+# Qt's own options, which the game must not obey: an invisible platform, another geometry and
+# a style sheet that would repaint every window.
+STYLE_SHEET = "* { background: yellow; }"
+
+
+def qt_options(tmp):
+    style = os.path.join(tmp, "style.qss")
+    with open(style, "w") as f:
+        f.write(STYLE_SHEET)
+    return ["-platform", "minimal", "-qwindowgeometry", "200x100+600+500", "-stylesheet", style]
+
+
+OVERSIZED = (640, 480)  # against its player's 223 x 228
+
+
+def install(binary, tmp, folder, oversized=None):
+    """A copy of the game and its clips in `folder` (bytes, kept as they are) under tmp; the
+    program's path."""
+    root = os.path.join(tmp, os.fsdecode(folder))
+    os.makedirs(root)
+    game = os.path.join(root, "tulvobash")
+    shutil.copy2(binary, game)
+    shutil.copytree(os.path.join(os.path.dirname(binary), "avi"), os.path.join(root, "avi"))
+    if oversized:
+        w, h = OVERSIZED
+        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", f"color=c=0x20a0a0:s={w}x{h}:r=10:d=0.5",
+                        "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-y", os.path.join(root, "avi", oversized)],
+                       check=True, timeout=60, capture_output=True)
+    return game
+
+
+# The sessions played: what each changes of a desktop session's environment (None removes a
+# variable), the arguments given, and where the game is installed (None: the build's own).
+RUNS = [
+    ("a desktop session, with Qt's own options given", {}, qt_options, None),
+    ("no session bus and no XDG_RUNTIME_DIR", {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": None}, None, None),
+    ("installed under a folder whose name is not UTF-8", {}, None, {"folder": "Игры".encode("cp1251")}),
+    ("a clip larger than its player", {}, None, {"folder": b"game", "oversized": "Gun.avi"}),
+]
+
+
+def play(binary, tmp, keep, changes, options, installed):
+    home, runtime, temp, work, trace = (os.path.join(tmp, d) for d in ("home", "runtime", "temp", "work", "trace"))
+    for d in (home, runtime, temp, work, trace):
         os.makedirs(d)
     os.chmod(runtime, 0o700)
+    args = options(tmp) if options else []
+    if installed:
+        binary = install(binary, tmp, **installed)
     display = Display(tmp)
     try:
         display.start(f"{SCREEN[0]}x{SCREEN[1]}x24")
         # A Russian desktop's keyboard: the dialog's access letters are Cyrillic.
         display.layout("us,ru")
 
-        env = game_env(display, home, runtime)
+        # A temporary folder of the run's own: a fallback runtime folder would be made in it.
+        env = {**game_env(display, home, runtime), "TMPDIR": temp}
+        for name, value in changes.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         strace = ["strace", "-f", "-ff", "-qq", "-y", "-z", "-s", "96", "-o", os.path.join(trace, "t"),
-                  "-e", "trace=" + ",".join(TRACED), binary]
+                  "-e", "trace=" + ",".join(TRACED), binary, *args]
         game = display.spawn(strace, "game.log", env, cwd=work)
         started = time.monotonic()
-        log(f"{binary} under strace on {display.display}")
+        log(f"{binary!r} {' '.join(args)} under strace on {display.display}")
 
         def alive():
             if game.poll() is not None:
@@ -322,8 +403,9 @@ def play(binary, tmp, keep):
         display.wait_gone(about, 5, alive)
         log("About opened and closed")
 
-        # Five strikes bring the health to 0; the next tick wins.
-        for rect in BUTTONS:
+        # Five strikes bring the health to 0; the next tick wins. ПИСТОЛЕТ first: its player lies
+        # above the other four weapons, so a player grown past its design would cover them.
+        for rect in BUTTONS[4:] + BUTTONS[:4]:
             display.click(*centre(rect))
             time.sleep(0.15)
         last_strike = time.monotonic()
@@ -347,13 +429,42 @@ def play(binary, tmp, keep):
     finally:
         display.stop_all()
 
-    found, calls = written_files(trace)
+    # A style sheet given on the command line must not even be looked at.
+    found, calls = written_files(trace, "tulvobash", args[-1] if args else None)
     left = {d: sorted(os.listdir(p)) for d, p in (("working directory", work), ("HOME", home),
-                                                   ("XDG_RUNTIME_DIR", runtime)) if os.listdir(p)}
-    log(f"{calls} traced calls in {len(os.listdir(trace))} processes and threads")
+                                                   ("XDG_RUNTIME_DIR", runtime), ("TMPDIR", temp)) if os.listdir(p)}
+    log(f"{calls} traced calls in {len(os.listdir(trace))} threads")
     if found or left:
-        raise Failure("the game wrote files:\n  " + "\n  ".join(found + [f"{d} holds {v}" for d, v in left.items()]))
-    log("no file created, written, renamed or removed")
+        raise Failure("the game wrote files or started processes:\n  " +
+                      "\n  ".join(found + [f"{d} holds {v}" for d, v in left.items()]))
+    log("no file created, written, renamed or removed; no process started")
+
+
+def no_display(binary, tmp):
+    """Without a display: one line on standard error, status 1, and no core file even where
+    core files are allowed."""
+    home, work = (os.path.join(tmp, d) for d in ("home", "work"))
+    for d in (home, work):
+        os.makedirs(d)
+    env = {"PATH": "/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8"}
+    for keep in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        if keep in os.environ:
+            env[keep] = os.environ[keep]
+
+    def cores_allowed():
+        hard = resource.getrlimit(resource.RLIMIT_CORE)[1]
+        resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
+
+    r = subprocess.run([binary], env=env, cwd=work, capture_output=True, timeout=60, preexec_fn=cores_allowed)
+    said = r.stderr.decode(errors="replace").splitlines()
+    log(f"status {r.returncode}, said {said}")
+    if r.returncode != 1:
+        raise Failure(f"ended with status {r.returncode}, not 1")
+    if len(said) != 1 or "no display could be opened" not in said[0]:
+        raise Failure(f"standard error is not the one line about the display: {said}")
+    left = sorted(os.listdir(work)) + sorted(os.listdir(home))
+    if left:
+        raise Failure(f"files left behind: {left}")
 
 
 def stopped(signum, _frame):
@@ -364,27 +475,42 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("binary", nargs="?")
     parser.add_argument("--self-test", action="store_true")
-    parser.add_argument("--keep", help="a folder for the trace, the logs and the pictures")
+    parser.add_argument("--keep", help="a folder for the traces, the logs and the pictures")
+    parser.add_argument("--run", type=int, action="append", help="play only this run (1, 2, …)")
     args = parser.parse_args()
     if args.self_test:
         return self_test()
     if not args.binary:
         parser.error("the binary is needed")
     binary = os.path.abspath(args.binary)
-    tmp = tempfile.mkdtemp(prefix="tulvobash-nowrite-")
-    if args.keep:
-        os.makedirs(args.keep, exist_ok=True)
     signal.signal(signal.SIGTERM, stopped)
-    try:
-        play(binary, tmp, args.keep)
-    except Failure as e:
-        if args.keep:
-            shutil.copytree(tmp, os.path.join(args.keep, "run"), dirs_exist_ok=True)
-        print(f"FAIL: {e}\n(trace and logs in {tmp})", file=sys.stderr)
+    runs = [(name, lambda tmp, keep, r=run: play(binary, tmp, keep, *r)) for name, *run in RUNS]
+    runs.append(("no display", lambda tmp, keep: no_display(binary, tmp)))
+    failed, played = [], 0
+    for number, (name, run) in enumerate(runs, 1):
+        if args.run and number not in args.run:
+            continue
+        tmp = tempfile.mkdtemp(prefix=f"tulvobash-nowrite-{number}-")
+        keep = args.keep and os.path.join(args.keep, f"run{number}")
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+        log(f"--- {name}")
+        played += 1
+        try:
+            run(tmp, keep)
+            passed = True
+        except Failure as e:
+            print(f"FAIL ({name}): {e}\n(trace and logs in {tmp})", file=sys.stderr)
+            failed.append(name)
+            passed = False
+        if keep:
+            shutil.copytree(tmp, keep, dirs_exist_ok=True)
+        if passed:
+            shutil.rmtree(tmp, ignore_errors=True)
+    if failed:
+        print(f"{len(failed)} of {played} runs failed: {', '.join(failed)}", file=sys.stderr)
         return 1
-    if args.keep:
-        shutil.copytree(tmp, os.path.join(args.keep, "run"), dirs_exist_ok=True)
-    shutil.rmtree(tmp, ignore_errors=True)
+    log(f"all {played} runs passed")
     return 0
 
 

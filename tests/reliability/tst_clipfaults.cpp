@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 #include <array>
 #include <functional>
@@ -99,7 +101,9 @@ std::vector<Damage> damages()
 
     d.push_back({QStringLiteral("missing"), Source::Missing, {}, Outcome::Error});
     d.push_back({QStringLiteral("a folder"), Source::Directory, {}, Outcome::Error});
+#ifdef Q_OS_UNIX // Windows has no pipes among its files
     d.push_back({QStringLiteral("a pipe"), Source::Fifo, {}, Outcome::Error}); // reading it would block
+#endif
     d.push_back({QStringLiteral("65 MB of nothing"), Source::Oversize, {}, Outcome::Error});
     add(
         QStringLiteral("empty"), [](B) { return B(); }, Outcome::Error);
@@ -320,7 +324,9 @@ void TestClipFaults::damagedClip()
         QVERIFY(QDir().mkdir(path));
         break;
     case Source::Fifo:
+#ifdef Q_OS_UNIX
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
         break;
     case Source::Oversize: {
         QFile f(path);

@@ -7,10 +7,12 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -62,7 +64,8 @@ class TestAnimate final : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_clip; // 5 frames, 37 x 23: odd sizes catch row-stride slips
+    QString m_clip;  // 5 frames, 37 x 23: odd sizes catch row-stride slips
+    QString m_other; // 3 frames, 20 x 30: the clip a player is switched to
 
 private slots:
     void initTestCase()
@@ -70,9 +73,11 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_clip = fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("five.avi"), 5, QSize(37, 23));
         QVERIFY(!m_clip.isEmpty());
+        m_other = fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("other.avi"), 3, QSize(20, 30));
+        QVERIFY(!m_other.isEmpty());
     }
 
-    // Nothing is read until the player is shown; then it takes the clip's size, its frame
+    // Nothing is read until the player is shown; then it keeps its size, takes the clip's frame
     // count as the stop frame, and shows frame 1 at rest.
     void opensWhenShown()
     {
@@ -85,16 +90,14 @@ private slots:
 
         player.show();
         QVERIFY(player.isOpen());
-        QCOMPARE(player.size(), QSize(37, 23));
+        QCOMPARE(player.size(), QSize(224, 229));
         QCOMPARE(player.FrameCount(), 5);
         QCOMPARE(player.StartFrame(), 1);
         QCOMPARE(player.StopFrame(), 5);
         QCOMPARE(player.CurrentFrame(), 1);
         QVERIFY(!player.Active());
         QVERIFY(!player.isPlaying());
-        const QImage img = picture(player);
-        QCOMPARE(img.pixel(0, 0) & 0xFFFFFFu, frameColour(1) & 0xFFFFFFu);
-        QCOMPARE(img.pixel(36, 22) & 0xFFFFFFu, frameColour(1) & 0xFFFFFFu);
+        QCOMPARE(centreColour(picture(player)), frameColour(1) & 0xFFFFFFu);
     }
 
     // A player larger than its clip shows the clip in the middle, on white.
@@ -109,6 +112,45 @@ private slots:
         QCOMPARE(img.pixel(10, 10) & 0xFFFFFFu, frameColour(1) & 0xFFFFFFu);
         QCOMPARE(img.pixel(46, 32) & 0xFFFFFFu, frameColour(1) & 0xFFFFFFu);
         QCOMPARE(img.pixel(47, 33) & 0xFFFFFFu, 0xFFFFFFu);
+    }
+
+    // A clip larger than its player leaves the player its size: the clip's middle shows, centred
+    // and cropped, neither scaled (its edges would show) nor cut from a corner.
+    void largerClipIsCropped()
+    {
+        const QSize clip(640, 480), shown(224, 229);
+        tulvo::media::ClipSpec spec;
+        spec.width = clip.width();
+        spec.height = clip.height();
+        spec.framePeriodUs = fixture::periodMs(15);
+        spec.palette = {frameColour(1) & 0xFFFFFFu, frameColour(2) & 0xFFFFFFu};
+        // colour 2 over the middle (a pixel to spare each side), colour 1 around it
+        const QRect middle(
+            QPoint((clip.width() - shown.width()) / 2 - 1, (clip.height() - shown.height()) / 2 - 1),
+            shown + QSize(2, 2));
+        tulvo::media::IndexedFrame frame(std::size_t(clip.width() * clip.height()), 0);
+        for (int y = 0; y < clip.height(); ++y)
+            for (int x = 0; x < clip.width(); ++x)
+                frame[std::size_t(y * clip.width() + x)] = middle.contains(x, y) ? 1 : 0;
+        const QString big =
+            fixture::writeClip(QDir(m_dir.path()), QStringLiteral("big.avi"), spec, {frame, frame});
+        QVERIFY(!big.isEmpty());
+
+        QWidget window;
+        window.resize(600, 500);
+        auto *player = new TAnimate(&window);
+        player->setGeometry(QRect(QPoint(48, 48), shown));
+        player->setFileName(big);
+        window.show();
+        QVERIFY(player->isOpen());
+        player->setActive(true);
+        QCOMPARE(player->geometry(), QRect(QPoint(48, 48), shown));
+        const QImage img = picture(*player);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                QVERIFY2((img.pixel(x, y) & 0xFFFFFFu) == (frameColour(2) & 0xFFFFFFu),
+                         qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
+        player->setActive(false);
     }
 
     // A clip that cannot be used: blank white when shown, silent; a start raises exactly
@@ -255,7 +297,6 @@ private slots:
         QSignalSpy stopped(&player, &TAnimate::OnStop);
         player.setActive(true);
         QVERIFY(player.isOpen());
-        QCOMPARE(player.size(), QSize(37, 23));
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
         QCOMPARE(log.frames, oneRun(5));
     }
@@ -300,23 +341,93 @@ private slots:
     // A new file name closes the old clip; a player on screen opens the new one at once.
     void newFileNameReopens()
     {
-        const QString other =
-            fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("other.avi"), 3, QSize(20, 30));
-        QVERIFY(!other.isEmpty());
         TAnimate player;
         player.setFileName(m_clip);
         player.show();
         QCOMPARE(player.FrameCount(), 5);
+        const QSize size = player.size();
 
-        player.setFileName(other);
+        player.setFileName(m_other);
         QVERIFY(player.isOpen());
-        QCOMPARE(player.size(), QSize(20, 30));
+        QCOMPARE(player.size(), size);
         QCOMPARE(player.StopFrame(), 3);
 
         player.setFileName(m_dir.filePath(QStringLiteral("absent.avi")));
         QVERIFY(!player.isOpen());
         QCOMPARE(player.CurrentFrame(), 0);
         QVERIFY(fixture::allWhite(picture(player)));
+    }
+
+    // A new file name mid-play ends the play: one stop notice, the player idle, and no late
+    // frame or notice from the old clip.
+    void newFileNameMidPlayStops()
+    {
+        TAnimate player;
+        player.setFileName(m_clip);
+        player.show();
+        QSignalSpy started(&player, &TAnimate::OnStart);
+        QSignalSpy stopped(&player, &TAnimate::OnStop);
+        QObject::connect(&player, &TAnimate::frameShown, &player, [&](int frame) {
+            if (frame == 3 && player.FrameCount() == 5)
+                player.setFileName(m_other);
+        });
+        player.setActive(true);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
+        QVERIFY(!player.Active());
+        QVERIFY(!player.isPlaying());
+        QCOMPARE(player.FrameCount(), 3);
+        QCOMPARE(player.CurrentFrame(), 1);
+        QTest::qWait(200); // several of the old clip's periods
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(player.CurrentFrame(), 1);
+    }
+
+    // The frame timer runs at the clip's period to the nearest millisecond, never 0.
+    void frameIntervalRounds_data()
+    {
+        QTest::addColumn<int>("periodUs");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("15 fps: 66,667 us") << 66667 << 67;
+        QTest::newRow("66,499 us") << 66499 << 66;
+        QTest::newRow("a half rounds up") << 40500 << 41;
+        QTest::newRow("whole") << 100000 << 100;
+        QTest::newRow("under half a millisecond") << 300 << 1;
+    }
+    void frameIntervalRounds()
+    {
+        QFETCH(int, periodUs);
+        QFETCH(int, intervalMs);
+        const QString clip = fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("rate.avi"), 2,
+                                                     QSize(4, 4), std::uint32_t(periodUs));
+        QVERIFY(!clip.isEmpty());
+        TAnimate player;
+        player.setFileName(clip);
+        QVERIFY(player.open());
+        QCOMPARE(player.frameInterval().count(), intervalMs);
+        player.setActive(true);
+        QCOMPARE(player.frameInterval().count(), intervalMs);
+        player.setActive(false);
+    }
+
+    // A clip under a folder whose name is not UTF-8 ("Игры" in Windows-1251) opens by its bytes.
+    void opensUnderAFolderThatIsNotUtf8()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names are UTF-16");
+#else
+        const std::filesystem::path folder =
+            std::filesystem::path(QFile::encodeName(m_dir.path()).toStdString()) / "\xc8\xe3\xf0\xfb";
+        // Qt cannot give back a name that is not UTF-8 to remove it: the folder goes first.
+        const auto removeFolder = qScopeGuard([&folder] { std::filesystem::remove_all(folder); });
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(QFile::encodeName(m_clip).toStdString(), folder / "five.avi",
+                                   std::filesystem::copy_options::overwrite_existing);
+        TAnimate player;
+        player.setFilePath(folder / "five.avi");
+        QVERIFY(player.open());
+        QCOMPARE(player.FrameCount(), 5);
+#endif
     }
 
     // A player destroyed mid-play takes its timer and its picture with it (run under ASan).

@@ -91,7 +91,7 @@ struct Stage {
     {
         window.resize(120, 80);
         player = new TAnimate(&window);
-        player->move(10, 10);
+        player->setGeometry(QRect(QPoint(10, 10), Design)); // the design size, as the game gives it
         player->setFileName(clip);
         // The screen's own place too, or showing puts the window back where it lies.
         QScreen *on = screenNamed(screen);

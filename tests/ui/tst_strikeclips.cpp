@@ -4,10 +4,13 @@
 #include "tests/common/ClipFixture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -143,40 +146,53 @@ private slots:
     }
 
     // Clips are looked up beside the program first, then in the installed data folder; with
-    // neither there, the path beside the program (the player then shows blank).
+    // neither there, the path beside the program (the player then shows blank). The folders'
+    // names are bytes: one that is not UTF-8 is found as it is.
     void findClip_data()
     {
+        QTest::addColumn<QByteArray>("program"); // the program's folder under the test's own
         QTest::addColumn<bool>("beside");
         QTest::addColumn<bool>("installed");
-        QTest::addColumn<QString>("expectedFolder");
-        // The installed folder as this build lays it out, seen from a program in bin/.
-        const QString installed = QDir::cleanPath(QStringLiteral("bin/" TULVO_CLIPS_FROM_BINARY));
-        QTest::newRow("neither") << false << false << QStringLiteral("bin/avi");
-        QTest::newRow("installed only") << false << true << installed;
-        QTest::newRow("beside only") << true << false << QStringLiteral("bin/avi");
-        QTest::newRow("both: beside wins") << true << true << QStringLiteral("bin/avi");
+        QTest::addColumn<bool>("foundInstalled"); // else the path beside the program
+        const QByteArray bin("bin");
+        QTest::newRow("neither") << bin << false << false << false;
+        QTest::newRow("installed only") << bin << false << true << true;
+        QTest::newRow("beside only") << bin << true << false << false;
+        QTest::newRow("both: beside wins") << bin << true << true << false;
+        // "Игры" in Windows-1251
+        const QByteArray games("\xc8\xe3\xf0\xfb/bin");
+        QTest::newRow("beside, under a folder that is not UTF-8") << games << true << false << false;
+        QTest::newRow("installed, under a folder that is not UTF-8") << games << false << true << true;
     }
     void findClip()
     {
+        QFETCH(QByteArray, program);
         QFETCH(bool, beside);
         QFETCH(bool, installed);
-        QFETCH(QString, expectedFolder);
-        // A program installed in root/bin, in a folder of this test's own.
+        QFETCH(bool, foundInstalled);
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        const QString name = QStringLiteral("clip.avi");
-        const auto place = [&root, &name](const QString &folder) {
-            QDir dir(root.path());
-            QFile f(dir.filePath(folder + QLatin1Char('/') + name));
-            return dir.mkpath(folder) && f.open(QIODevice::WriteOnly);
+        const std::filesystem::path base = QFile::encodeName(root.path()).toStdString();
+        // Qt cannot give back a name that is not UTF-8 to remove it: the test's folders go first.
+        const auto removeFolders = qScopeGuard(
+            [&] { std::filesystem::remove_all(base / program.split('/').first().toStdString()); });
+        const std::filesystem::path bin = base / program.toStdString();
+        // The installed folder as this build lays it out, seen from the program's folder.
+        const std::filesystem::path besideFolder = bin / "avi";
+        const std::filesystem::path installedFolder = (bin / TULVO_CLIPS_FROM_BINARY).lexically_normal();
+        const auto place = [](const std::filesystem::path &folder) {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            return !ec && std::ofstream(folder / "clip.avi").good();
         };
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("bin")));
-        QVERIFY(!beside || place(QStringLiteral("bin/avi")));
-        QVERIFY(!installed || place(QDir::cleanPath(QStringLiteral("bin/" TULVO_CLIPS_FROM_BINARY))));
-        const QString found = ::findClip(root.filePath(QStringLiteral("bin")), name);
-        QCOMPARE(QFileInfo(found).fileName(), name);
-        QCOMPARE(QDir::cleanPath(QFileInfo(found).absolutePath()),
-                 QDir::cleanPath(root.filePath(expectedFolder)));
+        std::filesystem::create_directories(bin);
+        QVERIFY(!beside || place(besideFolder));
+        QVERIFY(!installed || place(installedFolder));
+        const std::filesystem::path found = ::findClip(bin, "clip.avi");
+        const std::filesystem::path expected = (foundInstalled ? installedFolder : besideFolder) / "clip.avi";
+        QCOMPARE(QByteArray::fromStdString(found.lexically_normal().string()),
+                 QByteArray::fromStdString(expected.lexically_normal().string()));
+        QCOMPARE(std::filesystem::is_regular_file(found), beside || installed);
     }
 };
 

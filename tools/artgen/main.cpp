@@ -1,6 +1,6 @@
 // artgen draws every picture of the game and writes the files of assets/:
 //   artgen --out DIR [--preview DIR] [--sheet FILE]
-// --out writes the clips, the icons and the About picture into DIR;
+// --out writes the clips, the icons (PNGs and one Windows icon file) and the About picture into DIR;
 // --preview writes every frame (as quantised for the clip) and every still as PNG into DIR;
 // --sheet reads the written files back and lays them out on one contact sheet.
 
@@ -51,6 +51,56 @@ QString iconName(int size)
     return QStringLiteral("icons/tulvobash-%1.png").arg(size);
 }
 
+// A Windows icon file holding the PNG of every icon size as it stands (PNG entries need
+// Windows Vista or later; every 64-bit Windows has them). All numbers are little-endian.
+QByteArray iconFile(const QList<QByteArray> &pngs, const QList<int> &sizes)
+{
+    QByteArray ico;
+    const auto put16 = [&ico](quint32 v) {
+        ico.append(char(v & 0xff));
+        ico.append(char((v >> 8) & 0xff));
+    };
+    const auto put32 = [&put16](quint32 v) {
+        put16(v & 0xffff);
+        put16(v >> 16);
+    };
+    put16(0); // reserved
+    put16(1); // an icon, not a cursor
+    put16(quint32(pngs.size()));
+    quint32 offset = 6 + 16 * quint32(pngs.size());
+    for (qsizetype i = 0; i < pngs.size(); ++i) {
+        const char side = char(sizes[i] >= 256 ? 0 : sizes[i]); // 0 stands for 256
+        ico.append(side);
+        ico.append(side);
+        ico.append(char(0)); // no palette
+        ico.append(char(0)); // reserved
+        put16(1);            // colour planes
+        put16(32);           // bits per pixel, as the PNGs have: colour and alpha
+        put32(quint32(pngs[i].size()));
+        put32(offset);
+        offset += quint32(pngs[i].size());
+    }
+    for (const QByteArray &png : pngs)
+        ico.append(png);
+    return ico;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(path));
+    return file.readAll();
+}
+
+void saveBytes(const QByteArray &bytes, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush())
+        fail(QStringLiteral("cannot write %1").arg(path));
+}
+
 void writeClips(const QString &outDir, const QString &previewDir)
 {
     for (const int scale : {1, tulvo::DenseScale}) {
@@ -93,13 +143,17 @@ void writeClips(const QString &outDir, const QString &previewDir)
 void writeStills(const QString &dir)
 {
     ensureDir(dir + QStringLiteral("/icons"));
-    for (const int size : IconSizes)
-        savePng(drawIcon(size), dir + QLatin1Char('/') + iconName(size));
-    QFile svg(dir + QStringLiteral("/icons/tulvobash.svg"));
-    const QByteArray scalable = drawScalableIcon();
-    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) || svg.write(scalable) != scalable.size() ||
-        !svg.flush())
-        fail(QStringLiteral("cannot write %1").arg(svg.fileName()));
+    QList<QByteArray> pngs;
+    QList<int> sizes;
+    for (const int size : IconSizes) {
+        const QString path = dir + QLatin1Char('/') + iconName(size);
+        savePng(drawIcon(size), path);
+        pngs.append(readFile(path));
+        sizes.append(size);
+    }
+    // The Windows program carries the same icons as a resource.
+    saveBytes(iconFile(pngs, sizes), dir + QStringLiteral("/icons/tulvobash.ico"));
+    saveBytes(drawScalableIcon(), dir + QStringLiteral("/icons/tulvobash.svg"));
     savePng(drawAboutPicture(), dir + QStringLiteral("/about.png"));
     savePng(drawAboutPicture(tulvo::DenseScale), dir + QStringLiteral("/about@2x.png"));
 }

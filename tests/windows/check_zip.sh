@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Checks the Windows zip from its files alone, without running anything:
+#   check_zip.sh tulvobash-VERSION-windows-x64.zip
+# - one folder holding the program, the platform and style plugins, Qt's Russian translation,
+#   the licence and avi/ with the very clips of assets/avi;
+# - every DLL that the program or a DLL in the folder imports is in the folder beside the
+#   program (where Windows looks for it) or is part of Windows;
+# - the program is a GUI program (no console window) carrying the icon at 16 to 256 px and
+#   version information of the zip's version.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+source "$root/scripts/windows-pe.sh"
+
+zip=$(realpath "$1")
+base=$(basename "$zip" .zip)
+version=${base#tulvobash-}
+version=${version%-windows-x64}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+passes=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pass() {
+    echo "PASS: $*"
+    passes=$((passes + 1))
+}
+
+unzip -q "$zip" -d "$work"
+top=$(find "$work" -mindepth 1 -maxdepth 1)
+if [ "$(echo "$top" | wc -l)" = 1 ] && [ "$(basename "$top")" = "$base" ] && [ -d "$top" ]; then
+    pass "one folder, $base"
+else
+    fail "the zip must hold the one folder $base, not: $(basename -a $top | tr '\n' ' ')"
+fi
+dir=$work/$base
+
+missing=()
+for f in tulvobash.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+    translations/qtbase_ru.qm LICENSE libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    [ -s "$dir/$f" ] || missing+=("$f")
+done
+[ ${#missing[@]} = 0 ] && pass "program, plugins, runtime, translation and licence" ||
+    fail "missing: ${missing[*]}"
+
+clips_ok=1
+for clip in "$root"/assets/avi/*.avi; do
+    cmp -s "$clip" "$dir/avi/$(basename "$clip")" || {
+        fail "avi/$(basename "$clip") is not the clip of assets/avi"
+        clips_ok=0
+    }
+done
+extra=$(comm -13 <(ls "$root/assets/avi") <(ls "$dir/avi" 2>/dev/null))
+[ -z "$extra" ] || fail "avi/ holds more than the clips: $extra"
+[ "$clips_ok" = 1 ] && [ -z "$extra" ] && pass "avi/ holds the game's clips"
+
+# Import closure.
+unresolved=()
+while IFS= read -r -d '' pe; do
+    if ! imports=$(pe_imports "$pe"); then
+        unresolved+=("${pe#"$dir"/} cannot be read")
+        continue
+    fi
+    for dll in $imports; do
+        pe_is_system_dll "$dll" && continue
+        [ -n "$(find "$dir" -maxdepth 1 -iname "$dll" -print -quit)" ] && continue
+        unresolved+=("${pe#"$dir"/} imports $dll")
+    done
+done < <(find "$dir" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+[ ${#unresolved[@]} = 0 ] && pass "every imported DLL is in the folder or part of Windows" ||
+    fail "$(printf '%s; ' "${unresolved[@]}")"
+
+# GUI subsystem, icon and version information.
+exe=$dir/tulvobash.exe
+subsystem=$(x86_64-w64-mingw32-objdump -p "$exe" | grep '^Subsystem' || true)
+if [[ $subsystem =~ ^Subsystem[[:space:]]+0+2[[:space:]] ]]; then
+    pass "a GUI program"
+else
+    fail "not a GUI program: $subsystem"
+fi
+
+sizes=$(wrestool -x -t 14 "$exe" 2>/dev/null >"$work/icon.ico" && icotool -l "$work/icon.ico" |
+    sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/p' | sort -n | tr '\n' ' ')
+if [ "$sizes" = "16x16 32x32 48x48 64x64 128x128 256x256 " ]; then
+    pass "icon resource at $sizes"
+else
+    fail "icon resource sizes: '${sizes}'"
+fi
+
+versioninfo=$(wrestool -x --raw -t 16 "$exe" 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -c '[:print:]' ' ')
+for key in FileVersion ProductVersion; do
+    if [[ $versioninfo =~ $key\ +${version//./\\.}( |$) ]]; then
+        pass "$key $version"
+    else
+        fail "$key is not $version in: $versioninfo"
+    fi
+done
+if [[ $versioninfo =~ OriginalFilename\ +tulvobash\.exe ]]; then
+    pass "OriginalFilename tulvobash.exe"
+else
+    fail "OriginalFilename is not tulvobash.exe"
+fi
+
+echo "check_zip: $passes passed, $failures failed"
+[ "$failures" = 0 ]
