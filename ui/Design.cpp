@@ -18,7 +18,6 @@
 #endif
 
 #include <future>
-#include <mutex>
 
 namespace design {
 
@@ -39,8 +38,6 @@ const QStringList &wantedFaces()
 }
 
 std::shared_future<void> configurationRead; // set before the application object, or never
-std::shared_future<QStringList> facesFound; // set by the first window
-std::once_flag facesStarted;
 
 // A listed face the system lacks makes Qt ask the system for that face's substitutes, for
 // each size and weight made from the list: that took longer than building the rest of the
@@ -74,17 +71,12 @@ void readFontConfigurationAhead()
 #endif
 }
 
-void readFontsAhead()
-{
-    std::call_once(facesStarted, [] { facesFound = std::async(std::launch::async, heldFaces).share(); });
-}
-
 QFont designFont(int pixelHeight, bool bold)
 {
     QFont font;
     if (qGuiApp) {
-        readFontsAhead();
-        static const QStringList faces = facesFound.get();
+        // Qt's font database is the GUI thread's: on some platforms it may not be read elsewhere.
+        static const QStringList faces = heldFaces();
         font.setFamilies(faces);
     } else {
         font.setFamilies(wantedFaces());

@@ -58,7 +58,6 @@ void TForm1::wire(Sender *sender, Signal signal, Handler handler)
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
-    design::readFontsAhead();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tulvobash II"));
     setWindowIcon(QIcon(design::iconPicture()));
