@@ -21,7 +21,6 @@
 #endif
 
 #include <future>
-#include <mutex>
 
 namespace design {
 
@@ -42,8 +41,6 @@ const QStringList &wantedFaces()
 }
 
 std::shared_future<void> configurationRead; // set before the application object, or never
-std::shared_future<QStringList> facesFound; // set by the first window
-std::once_flag facesStarted;
 
 // A listed face the system lacks makes Qt ask the system for that face's substitutes, for
 // each size and weight made from the list: that took longer than building the rest of the
@@ -77,17 +74,12 @@ void readFontConfigurationAhead()
 #endif
 }
 
-void readFontsAhead()
-{
-    std::call_once(facesStarted, [] { facesFound = std::async(std::launch::async, heldFaces).share(); });
-}
-
 QFont designFont(int pixelHeight, bool bold)
 {
     QFont font;
     if (qGuiApp) {
-        readFontsAhead();
-        static const QStringList faces = facesFound.get();
+        // Qt's font database is the GUI thread's: on some platforms it may not be read elsewhere.
+        static const QStringList faces = heldFaces();
         font.setFamilies(faces);
     } else {
         font.setFamilies(wantedFaces());
@@ -210,6 +202,10 @@ protected:
         if (event->type() == QEvent::Show && !m_shown) {
             m_shown = true;
             centre();
+            // A manager that gave no frame beforehand may draw one and leave the window where
+            // it stands, so that Qt never hears of it: centred again, once, as it says so.
+            if (m_frame.isNull())
+                watchFrame(m_window->windowHandle(), this, [this](const QMargins &frame) { drawn(frame); });
         } else if (event->type() == QEvent::Resize && m_shown && !m_placed) {
             centre();
         } else if (event->type() == QEvent::Paint && m_shown && !m_placed) {
@@ -228,6 +224,14 @@ protected:
     }
 
 private:
+    void drawn(const QMargins &frame)
+    {
+        if (m_corrected || frame.isNull() || frame == m_frame)
+            return;
+        m_corrected = true;
+        centreWith(frame);
+    }
+
     // In the part of the screen that panels leave free, as the window manager reports it.
     void centre()
     {

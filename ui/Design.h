@@ -38,12 +38,10 @@ QColor clBtnFace(); // the system's button face
 
 // "MS Sans Serif" at `pixelHeight`, falling back to a sans-serif face of similar width.
 QFont designFont(int pixelHeight, bool bold = false);
-// Reading the system's fonts is the longest step of start-up. Both calls start a part of it on
-// a thread of its own, once, so that it is done, or nearly so, when the first caption needs it:
-// the font library's configuration before the application object exists (where the platform's
-// fonts come from it), the list of faces once it exists. Qt's font database is thread-safe.
+// Reading the system's fonts is the longest step of start-up. Where the platform's fonts come
+// from fontconfig, this reads its configuration on a thread of its own, once, while the
+// application object is built, so that it is done, or nearly so, when the first caption needs it.
 void readFontConfigurationAhead();
-void readFontsAhead();
 inline QFont windowFont()
 {
     return designFont(11);

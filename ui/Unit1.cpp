@@ -57,7 +57,6 @@ void TForm1::wire(Sender *sender, Signal signal, Handler handler)
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
-    design::readFontsAhead();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tulvobash II"));
     design::setGameIcon(this);

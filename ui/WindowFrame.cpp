@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #if TULVO_HAVE_XCB
+#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -65,6 +66,47 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
     return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
+// Tells whenever the window manager sets the frame of one window: Qt passes the X events
+// on to native filters before it handles them.
+class FrameWatch final : public QObject, public QAbstractNativeEventFilter {
+public:
+    FrameWatch(xcb_connection_t *c, xcb_window_t window, QObject *context,
+               std::function<void(const QMargins &)> drawn)
+        : QObject(context), m_connection(c), m_window(window), m_extents(atomNamed(c, "_NET_FRAME_EXTENTS")),
+          m_drawn(std::move(drawn))
+    {
+        qApp->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (notify->window == m_window && notify->atom == m_extents &&
+            notify->state == XCB_PROPERTY_NEW_VALUE) {
+            // Read once Qt is done with the event, outside its event handling.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (const auto frame = frameExtents(m_connection, m_window, m_extents))
+                        m_drawn(*frame);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window;
+    xcb_atom_t m_extents;
+    std::function<void(const QMargins &)> m_drawn;
+};
+
 } // namespace
 #endif
 
@@ -107,5 +149,19 @@ std::optional<QMargins> announcedFrame(QWindow *window, std::chrono::millisecond
     Q_UNUSED(window);
     Q_UNUSED(wait);
     return std::nullopt;
+#endif
+}
+
+void watchFrame(QWindow *window, QObject *context, std::function<void(const QMargins &)> drawn)
+{
+#if TULVO_HAVE_XCB
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!window || !context || !x11 || !x11->connection())
+        return;
+    new FrameWatch(x11->connection(), xcb_window_t(window->winId()), context, std::move(drawn));
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(context);
+    Q_UNUSED(drawn);
 #endif
 }

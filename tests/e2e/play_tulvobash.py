@@ -6,7 +6,7 @@
 
 LIST is the build's list of the clips (clips.txt): a line a player, in the weapons' order, with
 the files of that player's clip. KIND is the desktop the game runs on: "bare" (an X server and
-no window manager), "openbox", "xfwm4" or "icewm" (an X server with that window manager), or
+no window manager), "openbox", "xfwm4", "fluxbox" or "icewm" (an X server with that window manager), or
 "wayland" (a headless weston, no X server, the game left to choose Qt's platform itself).
 DESKTOP_FILE is the desktop entry the game must name itself after.
 
@@ -67,7 +67,7 @@ PLAYERS = ["Тулво: рука", "Тулво: молот", "Тулво: пре
 ABOUT_TITLE = "О программе"
 ABOUT_GEOMETRY = (405, 265, 235, 260)
 ABOUT_PICTURE = (225, 233)  # the picture control's size: the client area never cuts it off
-DESKTOPS = ["bare", "openbox", "icewm", "xfwm4", "wayland"]
+DESKTOPS = ["bare", "openbox", "icewm", "xfwm4", "fluxbox", "wayland"]
 
 
 def role(name):

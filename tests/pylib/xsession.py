@@ -141,7 +141,10 @@ WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     "icewm": ["icewm"],
     "xfwm4": ["xfwm4", "--compositor=off"],
+    "fluxbox": ["fluxbox"],
 }
+# Where Debian keeps what fluxbox gives a new user (its style and toolbar among them).
+FLUXBOX_INIT = "/etc/X11/fluxbox/init"
 
 
 class Session:
@@ -199,7 +202,10 @@ class Session:
         log(f"Xvfb on {self.display}")
         self._start_bus(base_env)
         if wm:
-            self.spawn(WINDOW_MANAGERS[wm], f"{wm}.log", {**base_env, "DBUS_SESSION_BUS_ADDRESS": self.bus})
+            argv, env = WINDOW_MANAGERS[wm], {**base_env, "DBUS_SESSION_BUS_ADDRESS": self.bus}
+            if wm == "fluxbox":
+                argv = [*argv, "-rc", self._fluxbox_home(env)]
+            self.spawn(argv, f"{wm}.log", env)
             deadline = time.monotonic() + 15
             while not self.root_property("_NET_SUPPORTING_WM_CHECK"):
                 if time.monotonic() > deadline or any(p.poll() is not None for p in self.procs):
@@ -207,6 +213,27 @@ class Session:
                 time.sleep(0.05)
             self.wm = wm
             log(f"{wm} manages {self.display}")
+
+    def _fluxbox_home(self, env):
+        """A home of fluxbox's own in tmp, where it copies its default files, and its settings
+        file there: a new user's, but with no wallpaper, whose setter puts up an error box when
+        it finds no image viewer it knows. ~/.fluxbox must exist beforehand, or fluxbox copies
+        its default settings over the file it is given."""
+        home = self.mkdir("fluxbox-home")
+        os.makedirs(os.path.join(home, ".fluxbox"), exist_ok=True)
+        overlay = os.path.join(home, "no-wallpaper")
+        with open(overlay, "w") as f:
+            f.write("background: none\n")
+        try:
+            with open(FLUXBOX_INIT) as f:
+                defaults = f.read()
+        except OSError:
+            defaults = ""
+        rc = os.path.join(home, "init")
+        with open(rc, "w") as f:
+            f.write(f"{defaults}\nsession.styleOverlay: {overlay}\n")
+        env["HOME"] = home
+        return rc
 
     def start_wayland(self, screen=SCREEN):
         """A headless weston with no X server beside it, then the session bus. Screenshots need
