@@ -3,7 +3,8 @@
 # the order the C++ table in game/Clips.h keeps too.
 set(TULVO_CLIP_NAMES tulvo molot zagim Shoker Gun)
 # Each further variant of every clip is a file <name><variant>.avi beside it: one entry here.
-set(TULVO_CLIP_VARIANTS)
+# @2x: drawn at twice the size for high-density screens (Qt's naming), as game/Clips.h says.
+set(TULVO_CLIP_VARIANTS @2x)
 
 set(TULVO_CLIP_SOURCE_DIR ${PROJECT_SOURCE_DIR}/assets/avi)
 

@@ -2,9 +2,12 @@
 
 #include "ui/WindowFrame.h"
 
+#include "game/Clips.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
@@ -18,7 +21,6 @@
 #endif
 
 #include <future>
-#include <mutex>
 
 namespace design {
 
@@ -39,8 +41,6 @@ const QStringList &wantedFaces()
 }
 
 std::shared_future<void> configurationRead; // set before the application object, or never
-std::shared_future<QStringList> facesFound; // set by the first window
-std::once_flag facesStarted;
 
 // A listed face the system lacks makes Qt ask the system for that face's substitutes, for
 // each size and weight made from the list: that took longer than building the rest of the
@@ -74,17 +74,12 @@ void readFontConfigurationAhead()
 #endif
 }
 
-void readFontsAhead()
-{
-    std::call_once(facesStarted, [] { facesFound = std::async(std::launch::async, heldFaces).share(); });
-}
-
 QFont designFont(int pixelHeight, bool bold)
 {
     QFont font;
     if (qGuiApp) {
-        readFontsAhead();
-        static const QStringList faces = facesFound.get();
+        // Qt's font database is the GUI thread's: on some platforms it may not be read elsewhere.
+        static const QStringList faces = heldFaces();
         font.setFamilies(faces);
     } else {
         font.setFamilies(wantedFaces());
@@ -293,14 +288,80 @@ void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient)
     keeper->place();
 }
 
-QString aboutPicture()
+QPixmap aboutPicture(qreal devicePixelRatio)
 {
-    return QStringLiteral(":/assets/about.png");
+    const QString plain = QStringLiteral(":/assets/about.png");
+    if (devicePixelRatio <= 1)
+        return QPixmap(plain);
+    QImage dense(QStringLiteral(":/assets/about@2x.png"));
+    if (dense.isNull())
+        return QPixmap(plain);
+    const QSize device = (QSizeF(dense.size()) * (devicePixelRatio / tulvo::DenseScale)).toSize();
+    if (device != dense.size())
+        dense = dense.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    dense.setDevicePixelRatio(devicePixelRatio);
+    return QPixmap::fromImage(std::move(dense));
 }
 
-QString iconPicture()
+QIcon iconPicture()
 {
-    return QStringLiteral(":/assets/icons/tulvobash-32.png");
+    QIcon icon;
+    // Sizes given, so nothing is read until the window system asks for a picture.
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/assets/icons/tulvobash-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+namespace {
+
+class FullIcon final : public QObject {
+public:
+    explicit FullIcon(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint) {
+            m_window->removeEventFilter(this);
+            // After this paint has reached the screen.
+            QTimer::singleShot(0, this, [this] {
+                const QIcon every = iconPicture();
+                QApplication::setWindowIcon(every);
+                m_window->setWindowIcon(every);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
+
+QIcon firstIcon()
+{
+    return QIcon(QStringLiteral(":/assets/icons/tulvobash-32.png"));
+}
+
+void setGameIcon(QWidget *window)
+{
+    window->setWindowIcon(firstIcon());
+    window->installEventFilter(new FullIcon(window));
+}
+
+bool isPixelRatioChange(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace design

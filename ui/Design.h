@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QMargins>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
+class QEvent;
 class QWidget;
 
 // The look the windows were designed with: colours, fonts, pictures and exact placement.
@@ -35,12 +38,10 @@ QColor clBtnFace(); // the system's button face
 
 // "MS Sans Serif" at `pixelHeight`, falling back to a sans-serif face of similar width.
 QFont designFont(int pixelHeight, bool bold = false);
-// Reading the system's fonts is the longest step of start-up. Both calls start a part of it on
-// a thread of its own, once, so that it is done, or nearly so, when the first caption needs it:
-// the font library's configuration before the application object exists (where the platform's
-// fonts come from it), the list of faces once it exists. Qt's font database is thread-safe.
+// Reading the system's fonts is the longest step of start-up. Where the platform's fonts come
+// from fontconfig, this reads its configuration on a thread of its own, once, while the
+// application object is built, so that it is done, or nearly so, when the first caption needs it.
 void readFontConfigurationAhead();
-void readFontsAhead();
 inline QFont windowFont()
 {
     return designFont(11);
@@ -66,7 +67,21 @@ QRect fitOnScreen(const QRect &outer, const QRect &available);
 // first shown.
 void centreOnScreen(QWidget *window);
 
-QString aboutPicture(); // resource path of the About picture
-QString iconPicture();  // resource path of the 32 × 32 window icon
+// The About picture for a window of `devicePixelRatio`: the design picture at 1 (or below),
+// else the one drawn at twice the size, smoothed down to the ratio when that is not 2. Its
+// size in the window is the design's either way.
+QPixmap aboutPicture(qreal devicePixelRatio);
+// The game's icon with every size it is drawn in, for the window system to pick from.
+QIcon iconPicture();
+// The 32-pixel icon alone: what the application and its windows carry until the first window
+// has been painted.
+QIcon firstIcon();
+// Gives `window` the first icon at once, and `window` and the application every size once
+// `window` has been painted, so that decoding them all never holds up its first picture.
+void setGameIcon(QWidget *window);
+
+// True for the events a widget gets when its window's device pixel ratio may have changed: the
+// move to another screen on every Qt 6, and the ratio's own notice from Qt 6.6 on.
+bool isPixelRatioChange(const QEvent *event);
 
 } // namespace design

@@ -114,7 +114,8 @@ QString errorBoxText(const QString &text)
 void setUpIdentity()
 {
     QGuiApplication::setDesktopFileName(QStringLiteral(TULVO_APP_ID));
-    QApplication::setWindowIcon(QIcon(design::iconPicture()));
+    // Every size follows once the game window has been painted (design::setGameIcon).
+    QApplication::setWindowIcon(design::firstIcon());
 }
 
 void preventSettingsWrites()

@@ -1,5 +1,8 @@
 #include "ui/TAnimate.h"
 
+#include "ui/Design.h"
+
+#include "game/Clips.h"
 #include "media/Clip.h"
 
 #include <QFile>
@@ -25,6 +28,15 @@ std::filesystem::path toPath(const QString &fileName)
     const QByteArray local = QFile::encodeName(fileName);
     return std::filesystem::path(std::string(local.constData(), std::size_t(local.size())));
 #endif
+}
+
+// The dense clip's file beside the design clip's, named as tulvo::denseFileName names it.
+std::filesystem::path densePath(const std::filesystem::path &path)
+{
+    std::filesystem::path dense = path.parent_path() / path.stem();
+    dense += std::string(tulvo::DenseSuffix);
+    dense += path.extension();
+    return dense;
 }
 
 // QTimer counts whole milliseconds: the nearest one, and never 0 (that would spin).
@@ -55,6 +67,7 @@ int TAnimate::FrameCount() const
     return m_clip ? m_clip->frameCount() : 0;
 }
 
+// The design clip's size, whichever clip is on screen: the dense one covers the same area.
 QSize TAnimate::sizeHint() const
 {
     return m_image.isNull() ? QWidget::sizeHint() : m_image.deviceIndependentSize().toSize();
@@ -80,6 +93,7 @@ void TAnimate::changeFile(const QString &shown, std::filesystem::path path)
     m_timer.stop();
     m_active = false;
     m_image = QImage();
+    m_dense.reset();
     m_clip.reset();
     m_currentFrame = 0;
     m_triedOpen = false;
@@ -133,13 +147,13 @@ bool TAnimate::open()
 
     m_openError.clear();
     m_clip = std::move(clip);
-    // Frames are decoded into this same buffer, so the image never needs rebuilding.
-    m_image =
-        QImage(reinterpret_cast<const uchar *>(pixels.data()), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
+    showBuffer(*m_clip, 1);
     m_startFrame = 1;
     m_stopFrame = m_clip->frameCount();
     m_currentFrame = 1;
     m_timer.setInterval(periodOf(*m_clip));
+    if (wantsDense())
+        openDense();
     updateGeometry();
     update();
     emit frameShown(1);
@@ -187,6 +201,84 @@ void TAnimate::finishPlay()
     emit OnStop();
 }
 
+// Frames are decoded into the clip's own buffer, so the image wraps it once and never needs
+// rebuilding; the dense clip's pixels cover the design size at its ratio.
+void TAnimate::showBuffer(const Clip &clip, int ratio)
+{
+    const std::span<const std::uint32_t> pixels = clip.pixels();
+    m_image = QImage(reinterpret_cast<const uchar *>(pixels.data()), clip.width(), clip.height(),
+                     qsizetype(clip.width()) * 4, QImage::Format_RGB32);
+    if (ratio != 1)
+        m_image.setDevicePixelRatio(ratio);
+}
+
+bool TAnimate::wantsDense() const
+{
+    return devicePixelRatioF() > 1;
+}
+
+// The dense clip is an extra: whatever keeps it from use (missing, unreadable, damaged, or not
+// the design clip at twice the size, frame for frame) leaves the design clip on screen, and
+// nobody is told.
+bool TAnimate::openDense()
+{
+    std::unique_ptr<Clip> dense;
+    try {
+        tulvo::media::OpenResult result = Clip::open(densePath(m_path));
+        if (!result)
+            return false;
+        dense = std::move(result.clip);
+    } catch (...) {
+        return false;
+    }
+    const int w = m_clip->width() * tulvo::DenseScale;
+    const int h = m_clip->height() * tulvo::DenseScale;
+    if (dense->width() != w || dense->height() != h || dense->frameCount() != m_clip->frameCount() ||
+        dense->pixels().size() != std::size_t(w) * std::size_t(h))
+        return false;
+    // The frame on screen now, so the switch shows the same moment of the strike.
+    if (dense->decodeFrame(std::max(m_currentFrame, 1) - 1).empty())
+        return false;
+    m_dense = std::move(dense);
+    showBuffer(*m_dense, tulvo::DenseScale);
+    return true;
+}
+
+void TAnimate::dropDense()
+{
+    showBuffer(*m_clip, 1);
+    m_dense.reset();
+    if (m_currentFrame > 0 && m_clip->decodeFrame(m_currentFrame - 1).empty())
+        m_currentFrame = 0;
+}
+
+// On a screen of another ratio: the dense clip above 1, the design clip at 1, from the frame on
+// screen. A player not yet open chooses when it opens.
+void TAnimate::chooseDensity()
+{
+    if (!m_clip || wantsDense() == (m_dense != nullptr))
+        return;
+    try {
+        if (m_dense)
+            dropDense();
+        else
+            openDense();
+    } catch (...) {
+        m_currentFrame = 0; // nothing may escape into Qt's event delivery
+    }
+    update();
+}
+
+bool TAnimate::decode(int frame)
+{
+    if (m_dense) {
+        if (!m_dense->decodeFrame(frame - 1).empty())
+            return true;
+        dropDense(); // a damaged dense clip gives way to the design clip
+    }
+    return !m_clip->decodeFrame(frame - 1).empty();
+}
+
 bool TAnimate::showFrame(int frame)
 {
     bool ok = false;
@@ -195,7 +287,7 @@ bool TAnimate::showFrame(int frame)
             ok = true; // already in the buffer
         } else {
             try {
-                ok = !m_clip->decodeFrame(frame - 1).empty();
+                ok = decode(frame);
             } catch (...) {
                 ok = false;
             }
@@ -216,13 +308,28 @@ void TAnimate::showEvent(QShowEvent *event)
         open();
 }
 
+bool TAnimate::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (design::isPixelRatioChange(event))
+        chooseDensity();
+    return handled;
+}
+
 void TAnimate::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.fillRect(event->rect(), m_color);
-    if (m_currentFrame > 0 && !m_image.isNull()) {
-        // Centred in the player's own size; the painter crops what lies outside it.
-        const QSize shown = m_image.deviceIndependentSize().toSize();
-        p.drawImage(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_image);
+    if (m_currentFrame < 1 || m_image.isNull())
+        return;
+    // Centred in the player's own size; the painter crops what lies outside it.
+    const QSize shown = m_image.deviceIndependentSize().toSize();
+    const QPoint at((width() - shown.width()) / 2, (height() - shown.height()) / 2);
+    if (!m_dense) {
+        p.drawImage(at, m_image);
+        return;
     }
+    // Into the design size: pixel for pixel at a ratio of 2, smoothed down (or up) at any other.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(at, shown), m_image);
 }

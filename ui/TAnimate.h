@@ -22,6 +22,9 @@ class Clip;
 // where it is smaller and cropped where it is larger, so no clip can cover the controls around
 // it. A frame with a device pixel ratio (a clip drawn at twice the size) is centred by the size
 // it shows at.
+// On a window whose device pixel ratio is above 1 it shows the same clip drawn at twice the
+// size (the file with "@2x" before its extension) in the design clip's place, when there is a
+// sound one, and it switches when the window moves to a screen of another ratio.
 class TAnimate final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TAnimate)
@@ -65,20 +68,28 @@ signals:
     void frameShown(int frame); // each frame put on screen, 1-based
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void changeFile(const QString &shown, std::filesystem::path path);
     bool showFrame(int frame);
+    bool decode(int frame); // into the buffer on screen
+    void showBuffer(const tulvo::media::Clip &clip, int ratio);
+    bool wantsDense() const;
+    bool openDense();
+    void dropDense();
+    void chooseDensity();
     void nextFrame();
     void finishPlay();
 
     QString m_fileName;
     std::filesystem::path m_path; // what is opened
     QString m_openError;
-    std::unique_ptr<tulvo::media::Clip> m_clip;
-    QImage m_image; // wraps the clip's own frame buffer: no copy per frame
+    std::unique_ptr<tulvo::media::Clip> m_clip;  // the design clip, whenever open
+    std::unique_ptr<tulvo::media::Clip> m_dense; // on screen instead of it, when set
+    QImage m_image;                              // wraps the clip's own frame buffer: no copy per frame
     QTimer m_timer;
     QColor m_color = Qt::white;
     bool m_active = false;

@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QColorDialog>
-#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -58,10 +57,9 @@ void TForm1::wire(Sender *sender, Signal signal, Handler handler)
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
-    design::readFontsAhead();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tulvobash II"));
-    setWindowIcon(QIcon(design::iconPicture()));
+    design::setGameIcon(this);
     setFont(design::windowFont());
 
     buildControls();

@@ -30,6 +30,22 @@ TForm2::TForm2(QWidget *parent)
 void TForm2::showEvent(QShowEvent *event)
 {
     if (Image1->pixmap().isNull())
-        Image1->setPixmap(QPixmap(design::aboutPicture()));
+        showPicture();
     QDialog::showEvent(event);
+}
+
+// The picture drawn for the window's pixel ratio, anew when the window moves to a screen of
+// another ratio (once it has been shown).
+bool TForm2::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (design::isPixelRatioChange(event) && !Image1->pixmap().isNull() &&
+        Image1->pixmap().devicePixelRatio() != devicePixelRatioF())
+        showPicture();
+    return handled;
+}
+
+void TForm2::showPicture()
+{
+    Image1->setPixmap(design::aboutPicture(devicePixelRatioF()));
 }

@@ -15,7 +15,11 @@ public:
     QLabel *Image1 = nullptr;
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+
+private:
+    void showPicture();
 };
 
 extern TForm2 *Form2;

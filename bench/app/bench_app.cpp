@@ -315,27 +315,47 @@ int main(int argc, char *argv[])
     // Turn about, which goes first, and a pause between runs: a program started while the X
     // server still tidies up after the one before starts slower.
     const auto settle = [] { usleep(250000); };
-    for (int i = 0; i < runs; ++i) {
-        for (int j = 0; j < 2; ++j) {
-            const bool gameNow = (i + j) % 2 == 0;
-            settle();
-            keep(runOne(gameNow ? game : base, {"startup"}, 60, true), gameNow ? gameRuns : baseRuns);
+    const auto startups = [&](int count, std::map<std::string, std::vector<double>> &gameInto,
+                              std::map<std::string, std::vector<double>> &baseInto) {
+        for (int i = 0; i < count; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                const bool gameNow = (i + j) % 2 == 0;
+                settle();
+                keep(runOne(gameNow ? game : base, {"startup"}, 60, true), gameNow ? gameInto : baseInto);
+            }
         }
-    }
+    };
+    startups(runs, gameRuns, baseRuns);
     rows.push_back({"start-up to first frame painted, median (ms)", median(gameRuns["total"]),
                     median(baseRuns["total"]), "<= 1.25 x baseline", Row::Kind::Ratio, 1.25});
     for (const auto &[key, label] : stages)
         rows.push_back({label, median(gameRuns[key]), median(baseRuns[key]), "", Row::Kind::Info});
 
     // Memory: the game plays all five clips and wins; the baseline shows its window.
+    const auto peakMemory = [&](std::vector<double> &gameRss, std::vector<double> &baseRss) {
+        for (int i = 0; i < 3; ++i) {
+            gameRss.push_back(get(runOne(game, {"memory"}, 60), "peak_rss_kb") / 1024);
+            baseRss.push_back(get(runOne(base, {"memory"}, 60), "peak_rss_kb") / 1024);
+        }
+    };
     std::fprintf(stderr, "memory: 3 runs of each...\n");
     std::vector<double> gameRss, baseRss;
-    for (int i = 0; i < 3; ++i) {
-        gameRss.push_back(get(runOne(game, {"memory"}, 60), "peak_rss_kb") / 1024);
-        baseRss.push_back(get(runOne(base, {"memory"}, 60), "peak_rss_kb") / 1024);
-    }
+    peakMemory(gameRss, baseRss);
     rows.push_back({"peak resident memory, five clips played, median (MiB)", median(gameRss), median(baseRss),
                     "<= 1.25 x baseline", Row::Kind::Ratio, 1.25});
+
+    // The same at a scale of 2, as on a high-density screen: the game shows its @2x clips there.
+    std::fprintf(stderr, "at scale 2: start-up, %d runs of each; memory, 3 runs of each...\n", runs);
+    setenv("QT_SCALE_FACTOR", "2", 1);
+    std::map<std::string, std::vector<double>> gameRuns2, baseRuns2;
+    startups(runs, gameRuns2, baseRuns2);
+    std::vector<double> gameRss2, baseRss2;
+    peakMemory(gameRss2, baseRss2);
+    unsetenv("QT_SCALE_FACTOR");
+    rows.push_back({"at scale 2: start-up to first frame, median (ms)", median(gameRuns2["total"]),
+                    median(baseRuns2["total"]), "", Row::Kind::Info});
+    rows.push_back({"at scale 2: peak memory, five clips played (MiB)", median(gameRss2), median(baseRss2),
+                    "<= 1.5 x baseline", Row::Kind::Ratio, 1.5});
 
     // The countdown: the three cases at once (20 s), each program measuring its own timer.
     std::fprintf(stderr, "countdown: 20 ticks, plain, with clips playing, with a message box open...\n");

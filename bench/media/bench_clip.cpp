@@ -146,9 +146,14 @@ int main(int argc, char **argv)
         paths.emplace_back(argv[i]);
     }
     const bool named = !paths.empty();
-    if (!named)
+    if (!named) {
         for (const tulvo::ClipEntry &entry : tulvo::ClipTable)
             paths.push_back(std::string(TULVO_SOURCE_DIR) + "/assets/avi/" + entry.fileName);
+        // The same clips drawn for high-density screens: four times the pixels a frame.
+        for (const tulvo::ClipEntry &entry : tulvo::ClipTable)
+            paths.push_back(std::string(TULVO_SOURCE_DIR) + "/assets/avi/" +
+                            tulvo::denseFileName(entry.fileName));
+    }
     for (const std::string &path : paths) {
         auto bytes = fileBytes(path);
         if (!bytes.empty())
@@ -163,8 +168,10 @@ int main(int argc, char **argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nDecoding one frame against copying its decoded pixels (%d x %d x 4 bytes):\n", kWidth,
-                kHeight);
+    std::printf(
+        "\nDecoding one frame against copying its decoded pixels (4 bytes a pixel; the fixtures %d x %d,"
+        " the game's clips their own size, @2x twice it):\n",
+        kWidth, kHeight);
     for (const auto &[name, bytes] : clips)
         reporter.printRatio(name);
     benchmark::Shutdown();

@@ -181,7 +181,7 @@ void TestForm1::cleanup()
     m_about.reset();
 }
 
-// The game as it opens: caption, 20, a full gauge, the first player, two items greyed.
+// The game as it opens: caption, 20, a full gauge, the first player, two items greyed, the icon.
 void TestForm1::firstStart()
 {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Tulvobash II"));
@@ -201,6 +201,11 @@ void TestForm1::firstStart()
     QVERIFY(m_form->Timer1->isSingleShot() == false);
     QCOMPARE(m_form->Timer1->interval(), 1000);
     QCOMPARE(m_form->Timer1->timerType(), Qt::PreciseTimer);
+    // Once painted, the window's icon, and the one every other window takes, carry every size
+    // it is drawn in.
+    const QList<QSize> sizes{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    QTRY_COMPARE(m_form->windowIcon().availableSizes(), sizes);
+    QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
 }
 
 // Outer size and place as designed; every control at its place in the client area; the

@@ -2,10 +2,17 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#ifdef TULVO_HAVE_SVG
+#include <QSvgRenderer>
+#endif
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -29,6 +36,15 @@ constexpr ClipRow Clips[] = {
 constexpr int CommonWidth = 223;
 constexpr int CommonHeight = 228;
 constexpr std::uint32_t White = 0xffffffffu;
+// Each clip is drawn again at twice the size for high-density screens, Qt's "@2x" before the
+// extension.
+constexpr int Dense = 2;
+
+QString denseName(const char *file)
+{
+    QString name = QString::fromLatin1(file);
+    return name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+}
 
 std::unique_ptr<Clip> openClip(const QString &file)
 {
@@ -45,6 +61,42 @@ std::vector<std::uint32_t> frame(Clip &clip, int index)
     if (pixels.empty())
         qWarning("frame %d: %s", index, error.c_str());
     return {pixels.begin(), pixels.end()};
+}
+
+// How far `dense` (Dense times the size) strays from `design` when each Dense x Dense block is
+// averaged: the mean difference per channel, and the share of pixels off by more than a quarter
+// of the range in some channel. Antialiased edges differ a little; a shifted or wrong drawing a
+// lot.
+struct Stray {
+    double mean = 0;
+    double farShare = 0;
+};
+
+Stray strayOf(const std::vector<std::uint32_t> &dense, const std::vector<std::uint32_t> &design, int w, int h)
+{
+    std::uint64_t sum = 0;
+    std::uint64_t far = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int worst = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                int total = 0;
+                for (int dy = 0; dy < Dense; ++dy)
+                    for (int dx = 0; dx < Dense; ++dx)
+                        total +=
+                            int((dense[std::size_t((y * Dense + dy) * w * Dense + x * Dense + dx)] >> shift) &
+                                0xffu);
+                const int mean = (total + Dense * Dense / 2) / (Dense * Dense);
+                const int d = std::abs(mean - int((design[std::size_t(y * w + x)] >> shift) & 0xffu));
+                sum += std::uint64_t(d);
+                worst = std::max(worst, d);
+            }
+            if (worst > 64)
+                ++far;
+        }
+    }
+    const double pixels = double(w) * double(h);
+    return {double(sum) / (3 * pixels), double(far) / pixels};
 }
 
 // The first pixel where two frames differ over the top-left w x h, or an empty string.
@@ -90,15 +142,27 @@ class TestAssets final : public QObject {
 
 private slots:
     void clip_data();
-    // Each clip opens with the reader at its design size and frame count, RLE8 in 8 bits,
-    // every frame decodes, and one strike lasts well under a second.
+    // Each clip opens with the reader at its design size (twice that for @2x) and frame count,
+    // RLE8 in 8 bits, every frame decodes, and one strike lasts well under a second.
     void clip();
+    void restingFrameShared_data();
     // Every clip starts and ends on the same resting frame, so switching players or going idle
-    // never makes Tulvo jump; the background around him is the player's exact white.
+    // never makes Tulvo jump; the background around him is the player's exact white. The same
+    // holds among the @2x clips.
     void restingFrameShared();
+    void denseMatchesDesign_data();
+    // Each @2x clip is its design clip drawn larger: the same period, and every frame, averaged
+    // down, is the design clip's frame up to antialiasing.
+    void denseMatchesDesign();
+    void otherDecoderAgrees_data();
+    // ffmpeg decodes every committed clip to exactly the pixels our reader gives.
+    void otherDecoderAgrees();
     void still_data();
-    // The icons and the About picture have their sizes and are 24-bit colour without alpha.
+    // The icons (with alpha, transparent in the corners, the figure opaque) and the About
+    // pictures (24-bit) have their sizes.
     void still();
+    // The scalable icon is SVG that draws the same picture as the largest PNG.
+    void scalableIcon();
     // The Windows icon holds every icon size, each entry the committed PNG byte for byte, with
     // the directory's sizes and offsets true to its data.
     void windowsIcon();
@@ -110,8 +174,11 @@ void TestAssets::clip_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("frames");
-    for (const ClipRow &row : Clips)
+    for (const ClipRow &row : Clips) {
         QTest::newRow(row.file) << QString::fromLatin1(row.file) << row.width << row.height << row.frames;
+        const QString dense = denseName(row.file);
+        QTest::newRow(qPrintable(dense)) << dense << row.width * Dense << row.height * Dense << row.frames;
+    }
 }
 
 void TestAssets::clip()
@@ -139,9 +206,20 @@ void TestAssets::clip()
     }
 }
 
+void TestAssets::restingFrameShared_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("design clips") << 1;
+    QTest::newRow("@2x clips") << Dense;
+}
+
 void TestAssets::restingFrameShared()
 {
-    const auto reference = openClip(QString::fromLatin1(Clips[0].file));
+    QFETCH(int, scale);
+    const auto name = [scale](const ClipRow &row) {
+        return scale == 1 ? QString::fromLatin1(row.file) : denseName(row.file);
+    };
+    const auto reference = openClip(name(Clips[0]));
     QVERIFY(reference);
     const std::vector<std::uint32_t> rest = frame(*reference, 0);
     QVERIFY(!rest.empty());
@@ -155,22 +233,102 @@ void TestAssets::restingFrameShared()
     const auto drawn = std::count_if(rest.begin(), rest.end(), [](std::uint32_t px) { return px != White; });
     QVERIFY2(drawn > static_cast<std::ptrdiff_t>(rest.size() / 5), qPrintable(QString::number(drawn)));
 
+    const int commonWidth = CommonWidth * scale;
+    const int commonHeight = CommonHeight * scale;
     for (const ClipRow &row : Clips) {
-        const auto c = openClip(QString::fromLatin1(row.file));
+        const auto c = openClip(name(row));
         QVERIFY(c);
         const std::vector<std::uint32_t> first = frame(*c, 0);
         const std::vector<std::uint32_t> last = frame(*c, c->frameCount() - 1);
         QVERIFY(!first.empty() && !last.empty());
-        QString diff = firstDifference(first, c->width(), rest, w, CommonWidth, CommonHeight);
+        QString diff = firstDifference(first, c->width(), rest, w, commonWidth, commonHeight);
         QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("%1 first frame at %2").arg(row.file, diff)));
         diff = firstDifference(last, c->width(), first, c->width(), c->width(), c->height());
         QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("%1 last frame at %2").arg(row.file, diff)));
         // Beyond the common area, the larger clips show only white: nothing there to jump.
         for (int y = 0; y < c->height(); ++y) {
             for (int x = 0; x < c->width(); ++x) {
-                if (x >= CommonWidth || y >= CommonHeight)
+                if (x >= commonWidth || y >= commonHeight)
                     QCOMPARE(first[static_cast<std::size_t>(y * c->width() + x)], White);
             }
+        }
+    }
+}
+
+void TestAssets::denseMatchesDesign_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const ClipRow &row : Clips)
+        QTest::newRow(row.file) << QString::fromLatin1(row.file);
+}
+
+void TestAssets::denseMatchesDesign()
+{
+    QFETCH(QString, file);
+    const auto design = openClip(file);
+    const auto dense = openClip(denseName(qPrintable(file)));
+    QVERIFY(design && dense);
+    QCOMPARE(dense->width(), design->width() * Dense);
+    QCOMPARE(dense->height(), design->height() * Dense);
+    QCOMPARE(dense->frameCount(), design->frameCount());
+    QCOMPARE(dense->framePeriodUs(), design->framePeriodUs());
+    for (int i = 0; i < design->frameCount(); ++i) {
+        const std::vector<std::uint32_t> small = frame(*design, i);
+        const std::vector<std::uint32_t> large = frame(*dense, i);
+        QVERIFY(!small.empty() && !large.empty());
+        const Stray stray = strayOf(large, small, design->width(), design->height());
+        QVERIFY2(
+            stray.mean < 1.5 && stray.farShare < 0.005,
+            qPrintable(
+                QStringLiteral("frame %1: mean %2, far %3").arg(i + 1).arg(stray.mean).arg(stray.farShare)));
+    }
+}
+
+void TestAssets::otherDecoderAgrees_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const ClipRow &row : Clips) {
+        QTest::newRow(row.file) << QString::fromLatin1(row.file);
+        QTest::newRow(qPrintable(denseName(row.file))) << denseName(row.file);
+    }
+}
+
+void TestAssets::otherDecoderAgrees()
+{
+    QFETCH(QString, file);
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        QSKIP("ffmpeg is not installed (Debian package ffmpeg); cannot check the clips elsewhere");
+    const auto c = openClip(file);
+    QVERIFY(c);
+
+    QProcess p;
+    p.start(ffmpeg,
+            {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+             assetsDir + QStringLiteral("/avi/") + file, QStringLiteral("-fps_mode"),
+             QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("bgra"), QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray complaints = p.readAllStandardError();
+    QVERIFY2(complaints.isEmpty(), complaints.constData());
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray raw = p.readAllStandardOutput();
+    const qsizetype framePixels = qsizetype(c->width()) * c->height();
+    QCOMPARE(raw.size(), framePixels * 4 * c->frameCount());
+    for (int f = 0; f < c->frameCount(); ++f) {
+        const std::vector<std::uint32_t> ours = frame(*c, f);
+        QCOMPARE(qsizetype(ours.size()), framePixels);
+        const auto *px = reinterpret_cast<const uchar *>(raw.constData()) + f * framePixels * 4;
+        for (qsizetype i = 0; i < framePixels; ++i, px += 4) {
+            const std::uint32_t theirs =
+                0xff000000u | std::uint32_t(px[2]) << 16 | std::uint32_t(px[1]) << 8 | px[0];
+            if (theirs != ours[std::size_t(i)])
+                QFAIL(qPrintable(QStringLiteral("frame %1 pixel (%2, %3): ffmpeg %4, ours %5")
+                                     .arg(f + 1)
+                                     .arg(i % c->width())
+                                     .arg(i / c->width())
+                                     .arg(theirs, 8, 16)
+                                     .arg(ours[std::size_t(i)], 8, 16)));
         }
     }
 }
@@ -180,11 +338,13 @@ void TestAssets::still_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("alpha");
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         const QString path = QStringLiteral("icons/tulvobash-%1.png").arg(size);
-        QTest::newRow(qPrintable(path)) << path << size << size;
+        QTest::newRow(qPrintable(path)) << path << size << size << true;
     }
-    QTest::newRow("about.png") << QStringLiteral("about.png") << 223 << 228;
+    QTest::newRow("about.png") << QStringLiteral("about.png") << 223 << 228 << false;
+    QTest::newRow("about@2x.png") << QStringLiteral("about@2x.png") << 223 * Dense << 228 * Dense << false;
 }
 
 void TestAssets::still()
@@ -192,17 +352,54 @@ void TestAssets::still()
     QFETCH(QString, path);
     QFETCH(int, size);
     QFETCH(int, height);
+    QFETCH(bool, alpha);
     const QString full = assetsDir + QLatin1Char('/') + path;
     const PngHeader header = pngHeader(full);
     QCOMPARE(header.width, size);
     QCOMPARE(header.height, height);
     QCOMPARE(header.bitDepth, 8);
-    QCOMPARE(header.colourType, 2); // truecolour, no alpha, no palette
+    QCOMPARE(header.colourType, alpha ? 6 : 2); // truecolour with or without alpha, no palette
     QImageReader reader(full);
     const QImage image = reader.read();
     QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
     QCOMPARE(image.size(), QSize(size, height));
-    QVERIFY(!image.hasAlphaChannel());
+    QCOMPARE(image.hasAlphaChannel(), alpha);
+    if (alpha) {
+        // Tulvo stands free: nothing in the top corners, and his face solid in the middle.
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(size - 1, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
+    }
+}
+
+void TestAssets::scalableIcon()
+{
+#ifdef TULVO_HAVE_SVG
+    const QString path = assetsDir + QStringLiteral("/icons/tulvobash.svg");
+    QSvgRenderer svg(path);
+    QVERIFY2(svg.isValid(), qPrintable(path));
+    QCOMPARE(svg.viewBox(), QRect(0, 0, 256, 256));
+    const QImage png = QImage(assetsDir + QStringLiteral("/icons/tulvobash-256.png"))
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage drawn(png.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter p(&drawn);
+    svg.render(&p);
+    p.end();
+    // Antialiasing differs a little between the two renderers; the picture may not.
+    std::uint64_t sum = 0;
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x) {
+            const QRgb a = png.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            sum += std::uint64_t(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                 std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b)));
+        }
+    const double mean = double(sum) / (4.0 * png.width() * png.height());
+    QVERIFY2(mean < 1, qPrintable(QString::number(mean)));
+#else
+    QSKIP("built without Qt SVG (Debian package qt6-svg-dev)");
+#endif
 }
 
 void TestAssets::windowsIcon()

@@ -34,6 +34,13 @@ for size in 16 32 48 64 128 256; do
     fi
 done
 
+svg=$usr/share/icons/hicolor/scalable/apps/$app_id.svg
+if [ ! -f "$svg" ]; then
+    problem "no scalable icon"
+elif ! head -c 4096 "$svg" | grep -q '<svg'; then
+    problem "the scalable icon is not SVG"
+fi
+
 desktop=$usr/share/applications/$app_id.desktop
 metainfo=$usr/share/metainfo/$app_id.metainfo.xml
 man=$usr/share/man/man6/tulvobash.6
@@ -51,7 +58,7 @@ fi
 # Only what belongs to the game lands in the prefix.
 clip_names=$(echo $clips | sed 's/\./\\./g; s/ /|/g')
 unexpected=$(cd "$usr" && find . -type f | sed 's|^\./||' |
-    grep -v -E "^(bin/tulvobash|share/tulvobash/avi/($clip_names)|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/man/man6/tulvobash\.6)$" || true)
+    grep -v -E "^(bin/tulvobash|share/tulvobash/avi/($clip_names)|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/icons/hicolor/scalable/apps/$app_id\.svg|share/man/man6/tulvobash\.6)$" || true)
 [ -z "$unexpected" ] || problem "unexpected files installed: $unexpected"
 
 [ "$fail" = 0 ] && echo "install layout: good"

@@ -6,6 +6,7 @@
 #include "tools/artgen/Stills.h"
 #include "tools/artgen/Strikes.h"
 
+#include "game/Clips.h"
 #include "media/Clip.h"
 
 #include <QDir>
@@ -70,9 +71,11 @@ void text(QPainter &p, QPointF at, const QString &s, double size, bool bold, QRg
     fillOnly(p, glyphs, colour);
 }
 
+// A picture in a thin border; where it is transparent (the icons) the paper shows through.
 void framed(QPainter &p, int x, int y, const QImage &image)
 {
     p.fillRect(QRect(x - 1, y - 1, image.width() + 2, image.height() + 2), look::colour(Border));
+    p.fillRect(QRect(x, y, image.width(), image.height()), look::colour(Paper));
     p.drawImage(x, y, image);
 }
 
@@ -80,12 +83,17 @@ void framed(QPainter &p, int x, int y, const QImage &image)
 
 QImage contactSheet(const QString &assetsDir, QString *error)
 {
+    // The design clips first, then the same clips drawn for high-density screens, each frame at
+    // its own size: the dense ones are there to be judged pixel by pixel.
     std::vector<DecodedClip> clips;
-    for (const StrikeClip &clip : strikeClips()) {
-        DecodedClip decoded;
-        if (!decode(assetsDir + QStringLiteral("/avi/") + clip.fileName, clip.fileName, decoded, error))
-            return {};
-        clips.push_back(std::move(decoded));
+    for (const int scale : {1, tulvo::DenseScale}) {
+        for (const StrikeClip &clip : strikeClips()) {
+            const QString name = clipFileName(clip, scale);
+            DecodedClip decoded;
+            if (!decode(assetsDir + QStringLiteral("/avi/") + name, name, decoded, error))
+                return {};
+            clips.push_back(std::move(decoded));
+        }
     }
     std::vector<QImage> icons;
     for (const int size : IconSizes) {
@@ -97,21 +105,28 @@ QImage contactSheet(const QString &assetsDir, QString *error)
         }
         icons.push_back(icon);
     }
-    const QString aboutPath = assetsDir + QStringLiteral("/about.png");
-    const QImage about(aboutPath);
-    if (about.isNull()) {
-        *error = aboutPath + QStringLiteral(": cannot be read");
-        return {};
+    std::vector<QImage> abouts;
+    for (const QString &name : {QStringLiteral("about.png"), QStringLiteral("about@2x.png")}) {
+        const QString path = assetsDir + QLatin1Char('/') + name;
+        QImage about(path);
+        if (about.isNull()) {
+            *error = path + QStringLiteral(": cannot be read");
+            return {};
+        }
+        about.setDevicePixelRatio(1); // the reader takes "@2x" for a pixel ratio: shown as it is here
+        abouts.push_back(about);
     }
+    const int stillsHeight = std::max(256, abouts.back().height());
 
-    std::size_t mostFrames = 0;
-    for (const DecodedClip &clip : clips)
-        mostFrames = std::max(mostFrames, clip.frames.size());
-    const int cell = look::ClipWidth + Gap;
-    const int rowHeight = look::ClipHeight + CaptionHeight + Gap;
-    const int width = Margin * 2 + LabelWidth + static_cast<int>(mostFrames) * cell;
-    const int iconsTop = Margin + 40 + static_cast<int>(clips.size()) * rowHeight;
-    const int height = iconsTop + 30 + std::max(256, about.height()) + Margin + CaptionHeight;
+    int width = 0;
+    int clipsHeight = 0;
+    for (const DecodedClip &clip : clips) {
+        width = std::max(width,
+                         Margin * 2 + LabelWidth + static_cast<int>(clip.frames.size()) * (clip.width + Gap));
+        clipsHeight += clip.height + CaptionHeight + Gap;
+    }
+    const int iconsTop = Margin + 40 + clipsHeight;
+    const int height = iconsTop + 30 + stillsHeight + Margin + CaptionHeight;
 
     QImage sheet(width, height, QImage::Format_RGB32);
     sheet.fill(look::colour(Paper));
@@ -127,25 +142,28 @@ QImage contactSheet(const QString &assetsDir, QString *error)
         text(p, {Margin, y + 58.0},
              QStringLiteral("%1 frames, %2 ms").arg(clip.frames.size()).arg(clip.periodUs / 1000), 12, false);
         for (std::size_t i = 0; i < clip.frames.size(); ++i) {
-            const int x = Margin + LabelWidth + static_cast<int>(i) * cell;
+            const int x = Margin + LabelWidth + static_cast<int>(i) * (clip.width + Gap);
             framed(p, x, y, clip.frames[i]);
-            text(p, {x + 2.0, y + look::ClipHeight + 16.0}, QString::number(i + 1), 12, false);
+            text(p, {x + 2.0, y + clip.height + 16.0}, QString::number(i + 1), 12, false);
         }
-        y += rowHeight;
+        y += clip.height + CaptionHeight + Gap;
     }
 
     text(p, {Margin, iconsTop + 18.0}, QStringLiteral("Icon"), 15, true);
     int x = Margin + LabelWidth;
-    const int iconsBase = iconsTop + 30;
+    const int iconsBase = iconsTop + 30 + stillsHeight - 256; // the stills stand on one line
     for (const QImage &icon : icons) {
         framed(p, x, iconsBase + 256 - icon.height(), icon);
         text(p, {x + 0.0, iconsBase + 256 + 16.0}, QString::number(icon.width()), 12, false);
         x += icon.width() + 2 * Gap;
     }
     x += 2 * Gap;
-    text(p, {x + 0.0, iconsTop + 18.0}, QStringLiteral("About"), 15, true);
-    framed(p, x, iconsBase + 256 - about.height(), about);
-    x += about.width() + 4 * Gap;
+    text(p, {x + 0.0, iconsTop + 18.0}, QStringLiteral("About, and @2x"), 15, true);
+    for (const QImage &about : abouts) {
+        framed(p, x, iconsBase + 256 - about.height(), about);
+        x += about.width() + 2 * Gap;
+    }
+    x += 2 * Gap;
     // The icon as a desktop shows it: 32 and 16 pixels, doubled so they can be judged.
     const QImage big32 = icons[1].scaled(icons[1].size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     const QImage big16 = icons[0].scaled(icons[0].size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation);

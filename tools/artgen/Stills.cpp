@@ -8,10 +8,12 @@
 
 #include "game/Site.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QSvgGenerator>
 
 #include <algorithm>
 
@@ -47,17 +49,17 @@ void drawLine(QPainter &p, QPointF baselineCentre, const QString &text, double p
 
 } // namespace
 
-QImage drawIcon(int size)
+void paintIcon(QPainter &p, int size)
 {
-    QImage image = blank(size, size, look::IconBack);
-    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    // The face fills the square: his head from the tuft to the chin, in frame pixels. At the
-    // smallest size the crop is tighter and the eyes wide open, so they still read.
+    // Tulvo from the tuft down, on nothing: the egg of his head stands free, the icon's edge
+    // cuts him at the belly. At the smallest size the crop is tighter and the eyes wide open,
+    // so they still read.
     const bool tiny = size <= 16;
-    const double cropSize = tiny ? 104 : 120;
-    const QPointF cropCentre = look::RestFeet + QPointF(0, tiny ? -104 : -108);
+    const double cropSize = tiny ? 104 : 150;
+    const QPointF cropCentre = look::RestFeet + QPointF(0, tiny ? -104 : -100);
     const double k = size / cropSize;
+    p.save();
     p.scale(k, k);
     p.translate(cropSize / 2 - cropCentre.x(), cropSize / 2 - cropCentre.y());
     // Small icons get bolder outlines, or the face would blur into the skin.
@@ -71,27 +73,54 @@ QImage drawIcon(int size)
         face.look = {0, 0.1};
     }
     drawTulvo(p, face, lineScale);
-    p.end();
-    return image;
+    p.restore();
 }
 
-QImage drawAboutPicture()
+QImage drawIcon(int size)
 {
-    QImage image = blank(AboutWidth, AboutHeight, look::AboutTop);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintIcon(p, size);
+    p.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QByteArray drawScalableIcon()
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&out);
+    svg.setSize(QSize(ScalableIconSize, ScalableIconSize));
+    svg.setViewBox(QRect(0, 0, ScalableIconSize, ScalableIconSize));
+    svg.setTitle(QStringLiteral("Tulvobash II"));
+    svg.setDescription(QStringLiteral("Tulvo, the target of Tulvobash II"));
+    QPainter p(&svg);
+    paintIcon(p, ScalableIconSize);
+    p.end();
+    return out.data();
+}
+
+QImage drawAboutPicture(int scale)
+{
+    QImage image = blank(AboutWidth * scale, AboutHeight * scale, look::AboutTop);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
 
     QLinearGradient sky(0, 0, 0, AboutHeight);
     sky.setColorAt(0, look::colour(look::AboutTop));
     sky.setColorAt(1, look::colour(look::AboutBottom));
-    p.fillRect(image.rect(), sky);
+    const QRectF whole(0, 0, AboutWidth, AboutHeight);
+    p.fillRect(whole, sky);
     QRadialGradient spot(QPointF(AboutWidth / 2.0, 128), 80);
     QColor light = look::colour(look::White);
     light.setAlpha(70);
     spot.setColorAt(0, light);
     light.setAlpha(0);
     spot.setColorAt(1, light);
-    p.fillRect(image.rect(), spot);
+    p.fillRect(whole, spot);
 
     for (const QPointF star : {QPointF(20, 70), QPointF(203, 84), QPointF(34, 150), QPointF(192, 160)})
         drawStar(p, star, 6, star.x());
@@ -100,10 +129,10 @@ QImage drawAboutPicture()
               look::AboutTitle);
 
     p.save();
-    constexpr double scale = 0.58;
+    constexpr double figureScale = 0.58;
     const QPointF feet(AboutWidth / 2.0, 182);
     p.translate(feet);
-    p.scale(scale, scale);
+    p.scale(figureScale, figureScale);
     p.translate(-look::RestFeet);
     drawTulvo(p, restPose(), 1.3);
     p.restore();

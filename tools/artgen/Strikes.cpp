@@ -439,17 +439,26 @@ std::vector<StrikeClip> strikeClips()
     return clips;
 }
 
+QString clipFileName(const StrikeClip &clip, int scale)
+{
+    if (scale == 1)
+        return clip.fileName;
+    return QString::fromStdString(tulvo::denseFileName(clip.fileName.toStdString()));
+}
+
 void drawRestFrame(QPainter &p)
 {
     drawTulvo(p, restPose());
 }
 
-QImage renderFrame(const StrikeClip &clip, int index)
+QImage renderFrame(const StrikeClip &clip, int index, int scale)
 {
-    QImage image(clip.width, clip.height, QImage::Format_RGB32);
+    QImage image(clip.width * scale, clip.height * scale, QImage::Format_RGB32);
     image.fill(look::colour(look::White));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    // The same drawing in the same frame units, every unit `scale` pixels wide.
+    p.scale(scale, scale);
     p.setClipRect(0, 0, clip.width, clip.height);
     // The first and the last frame are the resting pose in every clip, whatever the table says.
     if (index == 0 || index == clip.frameCount - 1)
@@ -460,9 +469,9 @@ QImage renderFrame(const StrikeClip &clip, int index)
     return image;
 }
 
-QImage renderRestFrame(int width, int height)
+QImage renderRestFrame(int width, int height, int scale)
 {
-    return renderFrame({QString(), width, height, 1, nullptr}, 0);
+    return renderFrame({QString(), width, height, 1, nullptr}, 0, scale);
 }
 
 } // namespace artgen

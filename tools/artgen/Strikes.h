@@ -21,11 +21,16 @@ struct StrikeClip {
 
 std::vector<StrikeClip> strikeClips();
 
+// The clip's file drawn at `scale`: the design clip itself at 1, its dense variant at the
+// dense scale.
+QString clipFileName(const StrikeClip &clip, int scale);
+
 // Tulvo at rest on white: the first and the last frame of every clip.
 void drawRestFrame(QPainter &p);
 
-// One frame on its white background, antialiased.
-QImage renderFrame(const StrikeClip &clip, int index);
-QImage renderRestFrame(int width, int height);
+// One frame on its white background, antialiased; `scale` draws it that many times larger
+// (the dense clips), from the same shapes rather than by enlarging the pixels.
+QImage renderFrame(const StrikeClip &clip, int index, int scale = 1);
+QImage renderRestFrame(int width, int height, int scale = 1);
 
 } // namespace artgen

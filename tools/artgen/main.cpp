@@ -75,7 +75,7 @@ QByteArray iconFile(const QList<QByteArray> &pngs, const QList<int> &sizes)
         ico.append(char(0)); // no palette
         ico.append(char(0)); // reserved
         put16(1);            // colour planes
-        put16(24);           // bits per pixel, as the PNGs have
+        put16(32);           // bits per pixel, as the PNGs have: colour and alpha
         put32(quint32(pngs[i].size()));
         put32(offset);
         offset += quint32(pngs[i].size());
@@ -103,32 +103,39 @@ void saveBytes(const QByteArray &bytes, const QString &path)
 
 void writeClips(const QString &outDir, const QString &previewDir)
 {
-    const std::vector<std::uint32_t> shared =
-        sharedPalette(renderRestFrame(look::ClipWidth, look::ClipHeight), SharedColours);
-    for (const StrikeClip &clip : strikeClips()) {
-        std::vector<QImage> frames;
-        for (int i = 0; i < clip.frameCount; ++i)
-            frames.push_back(renderFrame(clip, i));
-        const IndexedClip indexed = quantiseClip(frames, renderRestFrame(clip.width, clip.height), shared);
-
-        if (!outDir.isEmpty()) {
-            tulvo::media::ClipSpec spec;
-            spec.width = clip.width;
-            spec.height = clip.height;
-            spec.framePeriodUs = look::FramePeriodUs;
-            spec.palette = indexed.palette;
-            spec.compression = tulvo::media::WriteCompression::Rle8;
-            const QString path = outDir + QStringLiteral("/avi/") + clip.fileName;
-            const std::string why = tulvo::media::writeClipFile(QDir::toNativeSeparators(path).toStdString(),
-                                                                spec, indexed.frames);
-            if (!why.empty())
-                fail(QStringLiteral("%1: %2").arg(path, QString::fromStdString(why)));
-        }
-        if (!previewDir.isEmpty()) {
-            const QString stem = QFileInfo(clip.fileName).completeBaseName();
+    for (const int scale : {1, tulvo::DenseScale}) {
+        // Each scale has its own shared colours: the resting frame is drawn anew at each.
+        const std::vector<std::uint32_t> shared =
+            sharedPalette(renderRestFrame(look::ClipWidth, look::ClipHeight, scale), SharedColours);
+        for (const StrikeClip &clip : strikeClips()) {
+            const int width = clip.width * scale;
+            const int height = clip.height * scale;
+            std::vector<QImage> frames;
             for (int i = 0; i < clip.frameCount; ++i)
-                savePng(expandFrame(indexed, i, clip.width, clip.height),
-                        QStringLiteral("%1/%2-%3.png").arg(previewDir, stem).arg(i + 1));
+                frames.push_back(renderFrame(clip, i, scale));
+            const IndexedClip indexed =
+                quantiseClip(frames, renderRestFrame(clip.width, clip.height, scale), shared);
+            const QString fileName = clipFileName(clip, scale);
+
+            if (!outDir.isEmpty()) {
+                tulvo::media::ClipSpec spec;
+                spec.width = width;
+                spec.height = height;
+                spec.framePeriodUs = look::FramePeriodUs;
+                spec.palette = indexed.palette;
+                spec.compression = tulvo::media::WriteCompression::Rle8;
+                const QString path = outDir + QStringLiteral("/avi/") + fileName;
+                const std::string why = tulvo::media::writeClipFile(
+                    QDir::toNativeSeparators(path).toStdString(), spec, indexed.frames);
+                if (!why.empty())
+                    fail(QStringLiteral("%1: %2").arg(path, QString::fromStdString(why)));
+            }
+            if (!previewDir.isEmpty()) {
+                const QString stem = QFileInfo(fileName).completeBaseName();
+                for (int i = 0; i < clip.frameCount; ++i)
+                    savePng(expandFrame(indexed, i, width, height),
+                            QStringLiteral("%1/%2-%3.png").arg(previewDir, stem).arg(i + 1));
+            }
         }
     }
 }
@@ -146,7 +153,9 @@ void writeStills(const QString &dir)
     }
     // The Windows program carries the same icons as a resource.
     saveBytes(iconFile(pngs, sizes), dir + QStringLiteral("/icons/tulvobash.ico"));
+    saveBytes(drawScalableIcon(), dir + QStringLiteral("/icons/tulvobash.svg"));
     savePng(drawAboutPicture(), dir + QStringLiteral("/about.png"));
+    savePng(drawAboutPicture(tulvo::DenseScale), dir + QStringLiteral("/about@2x.png"));
 }
 
 int run(const QStringList &arguments)
