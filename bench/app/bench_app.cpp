@@ -327,7 +327,7 @@ int main(int argc, char *argv[])
     };
     startups(runs, gameRuns, baseRuns);
     rows.push_back({"start-up to first frame painted, median (ms)", median(gameRuns["total"]),
-                    median(baseRuns["total"]), "<= 1.25 x baseline", Row::Kind::Ratio, 1.25});
+                    median(baseRuns["total"]), "<= 1.15 x baseline", Row::Kind::Ratio, 1.15});
     for (const auto &[key, label] : stages)
         rows.push_back({label, median(gameRuns[key]), median(baseRuns[key]), "", Row::Kind::Info});
 
