@@ -4,6 +4,7 @@
 #include "tests/common/ClipFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
@@ -352,10 +353,17 @@ private slots:
 // its ratio: the offscreen platform's own pixel ratio reaches the windows only before Qt 6.6.
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // The platform's options are separated by ':', so no drive letter may stand in the file's
+    // path: a folder of its own below the working one, named relative to it, is gone at the end.
+    QTemporaryDir config(QStringLiteral("tst_density-XXXXXX"));
+    const QString path = QDir::current().relativeFilePath(config.filePath(QStringLiteral("screens.json")));
+#else
     QTemporaryDir config;
+    const QString path = config.filePath(QStringLiteral("screens.json"));
+#endif
     if (!config.isValid())
         return 1;
-    const QString path = config.filePath(QStringLiteral("screens.json"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return 1;
