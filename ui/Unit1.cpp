@@ -377,8 +377,11 @@ void TForm1::N8Click(QObject *)
 void TForm1::Timer1Timer(QObject *)
 {
     const tulvo::TickResult result = m_game.Tick();
+    // An end changes no control today; the window shows the table only if a tick ever does.
+    const tulvo::Controls before = m_controls;
     m_controls.Tick(result.outcome);
-    showControls();
+    if (m_controls != before)
+        showControls();
     if (result.countdownChanged) {
         showCountdown(Label1, QString::number(result.countdown));
     }

@@ -121,7 +121,11 @@ std::optional<QMargins> announcedFrame(QWindow *window, std::chrono::millisecond
     const xcb_window_t root = rootOf(c, id);
     const xcb_atom_t request = atomNamed(c, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = atomNamed(c, "_NET_FRAME_EXTENTS");
-    if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || !managerSupports(c, root, request))
+    // A manager that lists the request but let it go unanswered once will not answer the next
+    // window either (fluxbox): each box would otherwise stall the GUI thread for `wait` again.
+    static bool unanswered = false;
+    if (unanswered || root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE ||
+        !managerSupports(c, root, request))
         return std::nullopt;
 
     // The manager answers by setting the property on the still unmapped window; an answer to
@@ -141,8 +145,10 @@ std::optional<QMargins> announcedFrame(QWindow *window, std::chrono::millisecond
     for (;;) {
         if (const auto frame = frameExtents(c, id, extents))
             return frame;
-        if (clock.elapsed() >= wait.count())
+        if (clock.elapsed() >= wait.count()) {
+            unanswered = true;
             return std::nullopt;
+        }
         QThread::msleep(1);
     }
 #else
