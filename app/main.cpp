@@ -9,6 +9,12 @@
 
 #include <memory>
 
+#ifdef Q_OS_WASM
+#include <emscripten/val.h>
+
+#include <string>
+#endif
+
 int main(int argc, char *argv[])
 {
     // 1. The application object, its title, and Qt's own texts in Russian where the system
@@ -31,6 +37,17 @@ int main(int argc, char *argv[])
     Form2 = form2.get();
 
     // 4. Run until the game window closes.
+#ifdef Q_OS_WASM
+    // In a page the browser runs the loop and exec() never returns: when the game window
+    // closes, the page is told, so that it can say the game is over where the window was. Qt
+    // is not asked to quit: its exit would end the loop of that exec(), which is gone.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] {
+        const emscripten::val ended = emscripten::val::module_property("tulvobashEnded");
+        if (ended.typeOf().as<std::string>() == "function")
+            ended();
+    });
+#endif
     form1->show();
     const int status = QApplication::exec();
 

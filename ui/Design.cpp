@@ -166,6 +166,15 @@ private:
     // a dense screen, the designed pixels can outgrow it).
     QRect target() const
     {
+#ifdef Q_OS_WASM
+        // A page is no desktop with a place of its own: the window keeps its designed size in
+        // the middle of the page.
+        if (const QScreen *page = m_window->screen()) {
+            QRect centred(QPoint(), m_outer.size());
+            centred.moveCenter(page->availableGeometry().center());
+            return fitOnScreen(centred, page->availableGeometry());
+        }
+#endif
         const QScreen *screen = QGuiApplication::screenAt(m_outer.center());
         if (!screen)
             screen = m_window->screen();

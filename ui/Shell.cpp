@@ -18,13 +18,31 @@
 
 #include <memory>
 
+#ifdef Q_OS_WASM
+#include <QDir>
+#include <QFontDatabase>
+#endif
+
 namespace {
+
+// How many of the boxes' and dialogs' own event loops are running, one inside another.
+int modalLoops = 0;
+
+// Runs `dialog`'s own event loop, counted.
+int execCounted(QDialog *dialog)
+{
+    ++modalLoops;
+    const int result = dialog->exec();
+    --modalLoops;
+    return result;
+}
 
 // QMessageBox's own OK button would be translated; the boxes say "OK" in any language.
 void showBox(QMessageBox::Icon icon, const QString &text)
 {
     // No parent: the box stands in the middle of the screen, not of the window.
-    QMessageBox box(icon, applicationTitle(), text, QMessageBox::NoButton);
+    auto owned = std::make_unique<QMessageBox>(icon, applicationTitle(), text, QMessageBox::NoButton);
+    QMessageBox &box = *owned;
     QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -41,7 +59,18 @@ void showBox(QMessageBox::Icon icon, const QString &text)
     // the window of fixed size it will be (no resize handles), and centred by that frame.
     box.setFixedSize(box.sizeHint());
     design::centreOnScreen(&box);
-    box.exec();
+#ifdef Q_OS_WASM
+    // A page can hold only one suspended event loop: a box that comes while a dialog's loop
+    // runs (the colour dialog, the About window) is shown modal without a loop of its own.
+    // Nothing follows a box in its callers, and it goes away when closed.
+    if (modalLoops > 0) {
+        box.setAttribute(Qt::WA_DeleteOnClose);
+        box.setWindowModality(Qt::ApplicationModal);
+        owned.release()->show();
+        return;
+    }
+#endif
+    execCounted(&box);
 }
 
 } // namespace
@@ -61,13 +90,13 @@ TPrompts TPrompts::standard(std::function<QColorDialog *()> colorDialog)
         // Qt's own dialog, never the desktop's: it is the one translated and tested here.
         dialog->setOption(QColorDialog::DontUseNativeDialog);
         dialog->setCurrentColor(current);
-        if (dialog->exec() != QDialog::Accepted)
+        if (execCounted(dialog) != QDialog::Accepted)
             return std::nullopt;
         return dialog->selectedColor();
     };
     prompts.ShowModal = [](QDialog *dialog) {
         if (dialog)
-            dialog->exec();
+            execCounted(dialog);
     };
     return prompts;
 }
@@ -129,7 +158,19 @@ void preventSettingsWrites()
 
 std::unique_ptr<QTranslator> setUpApplication()
 {
-    QCoreApplication::setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
+#ifdef Q_OS_WASM
+    // In a page the program is the module it loads: the browser gives it no path of its own.
+    const QString programFile = QStringLiteral(TULVO_WEB_PROGRAM);
+#else
+    const QString programFile = QCoreApplication::applicationFilePath();
+#endif
+    QCoreApplication::setApplicationName(applicationTitleFor(programFile));
+#ifdef Q_OS_WASM
+    // A page has no fonts of the system's: the design's face comes in the data package.
+    const QDir fonts(QStringLiteral("/fonts"));
+    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+#endif
     setUpIdentity();
     preventSettingsWrites();
     auto qtTexts = std::make_unique<QTranslator>();

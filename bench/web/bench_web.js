@@ -1,0 +1,199 @@
+#!/usr/bin/env node
+// The browser build's figures beside a bare Qt window of one label built with the same Qt, in
+// Debian's headless Chromium, served from 127.0.0.1:
+//   node bench_web.js GAME_FOLDER BARE_FOLDER [--runs N]
+// - bytes sent for one page load, compressed with gzip (level 6) as a web server sends them;
+// - time from the start of the page's navigation to the first frame painted: for the game the
+//   first frame of the first clip on the screen, for the bare window its window; the median
+//   of N loads of each, in turns, each in a fresh browser profile with nothing cached;
+// - peak memory of the tab's renderer process (VmHWM), after the five clips have played.
+// A frame counts as painted when a pixel of it is on the page's canvas: the page's WebGL
+// canvas is made readable (preserveDrawingBuffer) and sampled at every animation frame.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+const { serve, launch, decodePng, near, boxOf } = require("../../tests/web/lib.js");
+
+const args = process.argv.slice(2);
+const gameFolder = path.resolve(args[0]);
+const bareFolder = path.resolve(args[1]);
+const runs = args.includes("--runs") ? +args[args.indexOf("--runs") + 1] : 9;
+const MAROON = [128, 0, 0];
+const BUTTONS = [56, 96, 136, 176, 216].map((y) => [328 + 44, y + 16]);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// Runs in the page before its own scripts: the first animation frame at which the canvas
+// shows colour `want` at `point` (CSS pixels) is kept in window.firstFrame.
+function probe(point, want) {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, options) {
+    if (/webgl/.test(kind)) options = { ...(options || {}), preserveDrawingBuffer: true };
+    return getContext.call(this, kind, options);
+  };
+  const sample = document.createElement("canvas");
+  sample.width = sample.height = 1;
+  let context = null;
+  const look = () => {
+    const canvas = document.querySelector("#screen canvas");
+    if (canvas && canvas.width > 0) {
+      context = context || sample.getContext("2d", { willReadFrequently: true });
+      const scale = canvas.width / canvas.getBoundingClientRect().width;
+      context.drawImage(canvas, point.x * scale, point.y * scale, 1, 1, 0, 0, 1, 1);
+      const [r, g, b] = context.getImageData(0, 0, 1, 1).data;
+      if (Math.abs(r - want[0]) + Math.abs(g - want[1]) + Math.abs(b - want[2]) < 24) {
+        window.firstFrame = performance.now();
+        return;
+      }
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+
+// Peak resident memory of the browser's renderer processes, in KiB: the largest is the tab's.
+function rendererPeak(browserPid) {
+  const children = new Map();
+  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      const ppid = +stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1];
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(+pid);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const peaks = { renderer: 0, gpu: 0 };
+  const walk = (pid) => {
+    for (const child of children.get(pid) || []) {
+      try {
+        const cmdline = fs.readFileSync(`/proc/${child}/cmdline`, "utf8");
+        const hwm = +/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${child}/status`, "utf8"))[1];
+        if (cmdline.includes("--type=renderer")) peaks.renderer = Math.max(peaks.renderer, hwm);
+        if (cmdline.includes("--type=gpu-process")) peaks.gpu = Math.max(peaks.gpu, hwm);
+      } catch {
+        // gone meanwhile
+      }
+      walk(child);
+    }
+  };
+  walk(browserPid);
+  return peaks;
+}
+
+// Where to look and for what: a settled load of each page, seen in a screenshot.
+async function landmarks(browser, url, game) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  for (let i = 0; i < 120; ++i) {
+    await sleep(250);
+    const s = decodePng(Buffer.from(await page.screenshot()));
+    if (game) {
+      const client = boxOf(s, MAROON, undefined, 2);
+      if (client && client.w > 400) {
+        await sleep(500);
+        const settled = decodePng(Buffer.from(await page.screenshot()));
+        // The middle of the first clip's frame: the figure, neither the player's white nor maroon.
+        const point = { x: client.x + 48 + 112, y: client.y + 48 + 150 };
+        await page.close();
+        return { point, want: settled.at(point.x, point.y), client };
+      }
+    } else {
+      const back = s.at(2, s.height - 2);
+      const point = { x: Math.floor(s.width / 2), y: Math.floor(s.height / 2) };
+      const here = s.at(point.x, point.y);
+      if (!near(here, back, 8)) {
+        // The window is there when the middle of the page is no longer the page's background.
+        await sleep(500);
+        const settled = decodePng(Buffer.from(await page.screenshot()));
+        await page.close();
+        return { point, want: settled.at(point.x, point.y) };
+      }
+    }
+  }
+  throw new Error(`${url}: no window came`);
+}
+
+async function firstFrame(browser, url, mark) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setCacheEnabled(false);
+  await page.evaluateOnNewDocument(probe, mark.point, mark.want);
+  await page.goto(url);
+  await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 60000, polling: 50 });
+  const ms = await page.evaluate(() => window.firstFrame);
+  await context.close();
+  return ms;
+}
+
+async function peakMemory(url, game, mark) {
+  const browser = await launch(puppeteer);
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(probe, mark.point, mark.want);
+  await page.goto(url);
+  await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 60000, polling: 50 });
+  if (game) {
+    for (const [x, y] of BUTTONS) {
+      await page.mouse.click(mark.client.x + x, mark.client.y + y);
+      await sleep(1200); // the clip plays through
+    }
+  }
+  await sleep(1000);
+  const peaks = rendererPeak(browser.process().pid);
+  await browser.close();
+  return peaks;
+}
+
+async function main() {
+  const gameGzip = await serve(gameFolder, { gzip: true });
+  const game = await serve(gameFolder);
+  const bare = await serve(bareFolder);
+  const browser = await launch(puppeteer);
+  try {
+    // Bytes sent, compressed, for one load of the game until its window stands.
+    const page = await browser.newPage();
+    await page.setCacheEnabled(false);
+    await page.goto(gameGzip.url);
+    await page.waitForFunction(() => document.querySelector("#screen canvas") !== null, { timeout: 60000 });
+    await sleep(3000);
+    await page.close();
+    const sent = gameGzip.sent;
+    const plain = Object.keys(sent.files).reduce((n, f) => n + fs.statSync(path.join(gameFolder, f)).size, 0);
+
+    const gameMark = await landmarks(browser, game.url, true);
+    const bareMark = await landmarks(browser, bare.url, false);
+    const times = { game: [], bare: [] };
+    await firstFrame(browser, game.url, gameMark); // warm: the browser's own start
+    for (let i = 0; i < runs; ++i) {
+      times.game.push(await firstFrame(browser, game.url, gameMark));
+      times.bare.push(await firstFrame(browser, bare.url, bareMark));
+    }
+    await browser.close();
+    const memGame = await peakMemory(game.url, true, gameMark);
+    const memBare = await peakMemory(bare.url, false, bareMark);
+
+    const mb = (n) => (n / 1e6).toFixed(2);
+    console.log("== the browser build");
+    console.log(`bytes sent, gzip: ${mb(sent.bytes)} MB (${mb(plain)} MB uncompressed); target <= 8 MB: ${sent.bytes <= 8e6 ? "PASS" : "MISS"}`);
+    for (const [file, n] of Object.entries(sent.files).sort((a, b) => b[1] - a[1]))
+      console.log(`  ${file}: ${(n / 1e3).toFixed(0)} kB`);
+    const g = median(times.game);
+    const b = median(times.bare);
+    console.log(`page load to first frame, median of ${runs}: game ${g.toFixed(0)} ms, bare window ${b.toFixed(0)} ms, ratio ${(g / b).toFixed(2)}; target <= 1.5: ${g / b <= 1.5 ? "PASS" : "MISS"}`);
+    console.log(`  game: ${times.game.map((t) => t.toFixed(0)).join(" ")}`);
+    console.log(`  bare: ${times.bare.map((t) => t.toFixed(0)).join(" ")}`);
+    console.log(`peak memory of the tab (renderer): game ${(memGame.renderer / 1024).toFixed(1)} MiB, bare window ${(memBare.renderer / 1024).toFixed(1)} MiB; GPU process: ${(memGame.gpu / 1024).toFixed(1)} / ${(memBare.gpu / 1024).toFixed(1)} MiB`);
+  } finally {
+    if (browser.connected) await browser.close();
+    await gameGzip.close();
+    await game.close();
+    await bare.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e.stack);
+  process.exit(1);
+});
