@@ -95,6 +95,7 @@ public:
     // `len` bytes from `at` (at most a window's worth), valid until the next call.
     const std::uint8_t *view(std::uint64_t at, std::size_t len)
     {
+        fence(at, len);
         if (at < m_windowAt || at + len > m_windowAt + m_windowLen) {
             m_windowAt = at;
             m_windowLen = std::size_t(std::min<std::uint64_t>(std::max(len, kWindow), m_size - at));
@@ -109,6 +110,7 @@ public:
     // Any length, past the window: a read far from the last does not move it.
     void copy(std::uint64_t at, std::uint8_t *out, std::size_t len)
     {
+        fence(at, len);
         if (at >= m_windowAt && at + len <= m_windowAt + m_windowLen)
             std::memcpy(out, m_window.data() + (at - m_windowAt), len);
         else
@@ -117,6 +119,13 @@ public:
 
 private:
     static constexpr std::size_t kWindow = 4096;
+
+    // The callers' checks come first; this is only a second fence.
+    void fence(std::uint64_t at, std::size_t len) const
+    {
+        if (at > m_size || len > m_size - at)
+            throw std::out_of_range("a read past the end of the file");
+    }
 
     void fill(std::uint64_t at, std::uint8_t *out, std::size_t len)
     {
