@@ -111,6 +111,8 @@ public:
     void copy(std::uint64_t at, std::uint8_t *out, std::size_t len)
     {
         fence(at, len);
+        if (len == 0)
+            return; // `out` may be null then: frames that hold no data at all
         if (at >= m_windowAt && at + len <= m_windowAt + m_windowLen)
             std::memcpy(out, m_window.data() + (at - m_windowAt), len);
         else
