@@ -14,9 +14,11 @@ registry are compared with those of a second prefix, made the same way, that nev
 installer: they may differ only where Windows Installer keeps its own folders and keys,
 which stay, empty, once it has run, and where Wine notes that it ran a program.
 
-A second round installs again, leaves a file in the installed folder and a value under the
-game's registry key, and uninstalls: the comparison must then find exactly those two, so a
-leftover does not go unseen.
+A second round installs an older version made from the same folder, then this one over it,
+which must replace it (one entry, this version), and the older one again, which must be
+refused. It then leaves a file in the installed folder and a value under the game's registry
+key, and uninstalls: the comparison must find exactly those two, so a leftover does not go
+unseen, and nothing of the older version.
 """
 
 import argparse
@@ -268,11 +270,33 @@ def product_code(msi):
     raise Failure("the package has no product code")
 
 
-def install(s):
+def install(s, msi=None, check=True):
+    """A silent install of msi (this package unless given): msiexec's status (Windows's, in
+    8 bits) and its log."""
+    msi = msi or s.msi
     log_path = os.path.join(s.work, f"msiexec-{len([n for n in os.listdir(s.work) if n.startswith('msiexec-')])}.log")
-    s.player.run("msiexec", "/i", s.player.windows_path(s.msi), "/qn", "/l*v", s.player.windows_path(log_path))
+    r = s.player.run("msiexec", "/i", s.player.windows_path(msi), "/qn", "/l*v", s.player.windows_path(log_path),
+                     check=check)
     s.player.settle()
-    log(f"msiexec installed {os.path.basename(s.msi)} silently")
+    if r.returncode == 0:
+        log(f"msiexec installed {os.path.basename(msi)} silently")
+    with open(log_path, "rb") as f:
+        raw = f.read()
+    return r.returncode, raw.decode("utf-16" if raw.startswith(b"\xff\xfe") else "utf-8", "replace")
+
+
+def listed_products(s):
+    """The product codes the installed apps list under this game's name."""
+    lines = [line.strip() for line in s.player.run("uninstaller", "--list").stdout.splitlines()]
+    return sorted(line.split("|||")[0] for line in lines if line.endswith(f"|||{PRODUCT}"))
+
+
+def older_package(s):
+    """The same folder packed as version 1.0.0, with a product code of its own."""
+    path = os.path.join(s.work, "tulvobash-1.0.0-windows-x64.msi")
+    subprocess.run([os.path.join(ROOT, "scripts", "windows-msi"), s.folder, "1.0.0", path], check=True,
+                   capture_output=True)
+    return path
 
 
 def uninstall_command(s, code):
@@ -318,9 +342,9 @@ def check_shortcut(s, inst):
 
 
 def check_entry(s, inst, version, publisher):
-    listed = s.player.run("uninstaller", "--list").stdout.splitlines()
-    if f"{inst.product_code}|||{PRODUCT}" not in [line.strip() for line in listed]:
-        raise Failure(f"the installed apps do not list {PRODUCT} {inst.product_code}: {listed}")
+    listed = listed_products(s)
+    if listed != [inst.product_code]:
+        raise Failure(f"the installed apps list {PRODUCT} as {listed}, not {inst.product_code}")
     keys = registry(s.player.path)
     entries = [keys[k] for k in (reg_key(f"{f}:{UNINSTALL_KEY}\\{inst.product_code}") for f in ("user.reg", "system.reg"))
                if k in keys]
@@ -427,8 +451,27 @@ def main():
 
             step("uninstall leaves nothing", remove)
 
-            def planted():
+            def upgrade():
+                older = older_package(s)
+                install(s, older)
+                old_code = product_code(older)
+                if listed_products(s) != [old_code]:
+                    raise Failure(f"after the older version the installed apps list {listed_products(s)}")
                 install(s)
+                if listed_products(s) != [code]:
+                    raise Failure(f"after this version over the older one the installed apps list {listed_products(s)}")
+                check_installed_folder(s, inst)
+                status, text = install(s, older, check=False)
+                # The refusal must be the one for a newer version found, not any failure.
+                if status == 0 or f"WIX_DOWNGRADE_DETECTED = {code}" not in text or listed_products(s) != [code]:
+                    raise Failure(f"the older version over this one: status {status}, listed {listed_products(s)}")
+                log(f"this version replaced the older one; the older one over it was refused (status {status})")
+
+            step("an older version is replaced, never the other way", upgrade)
+
+            def planted():
+                if listed_products(s) != [code]:
+                    install(s)
                 with open(os.path.join(inst.folder, "planted.txt"), "w") as f:
                     f.write("left by the test\n")
                 s.player.run("reg", "add", f"HKCU\\{REGISTRY_KEY}", "/v", "Planted", "/d", "1", "/f")
