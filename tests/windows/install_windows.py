@@ -25,12 +25,10 @@ import argparse
 import hashlib
 import os
 import re
-import shutil
 import signal
 import struct
 import subprocess
 import sys
-import zipfile
 
 sys.dont_write_bytecode = True  # nothing lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -251,7 +249,6 @@ class Installed:
     """What the installer put where, as the player's prefix shows it."""
 
     def __init__(self, s, product_code):
-        self.s = s
         self.product_code = product_code
         user = s.player.user()
         self.user = user
