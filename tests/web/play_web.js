@@ -370,6 +370,19 @@ async function main() {
     await game.page.keyboard.press("Enter");
     await game.waitFor("the error box to close", 3000, (s) => !covered(s, m, before), "error-closed");
     await game.strike(1, 85, ", the game going on");
+
+    // The loss box over the About window: the same one loop a page can hold.
+    await game.choose(MENU.level, 2, "the shortest level");
+    const plainAgain = await game.remember("before-about", m);
+    await game.choose(MENU.help, 0, "About");
+    const withAbout = await game.waitFor("the About window", 3000, (s) => (covered(s, m, plainAgain) ? crop(s, m) : null), "about");
+    await game.waitFor("the loss box over About", 13000, (s) => crop(s, m) !== withAbout, "loss-box");
+    await game.alive("with the loss box over About");
+    await game.page.keyboard.press("Enter");
+    await game.waitFor("the loss box to close", 3000, (s) => crop(s, m) === withAbout, "loss-closed");
+    await game.page.keyboard.press("Escape");
+    await game.waitFor("About to close", 3000, (s) => near(s.at(m.x + 5, m.y + 5), MAROON, 4), "about-closed");
+    log("missing: the loss box came over About, both closed");
     await game.close();
 
   } finally {
