@@ -38,19 +38,16 @@ public:
     void setAboutWindow(TForm2 *about) { m_about = about; }
 
     const tulvo::Game &game() const { return m_game; }
-    // Weapon k's button (Button1 … Button5) and its clip player (Animate1 … Animate5); k runs
-    // 1 … 5, anything else gives nullptr.
+    // Weapon k's button (Button1 …) and its clip player (Animate1 …), as its row of
+    // tulvo::WeaponTable has them; any k that is not a weapon's number gives nullptr.
     QPushButton *weaponButton(int k) const;
     TAnimate *clipPlayer(int k) const { return m_clips.player(k); }
     QColor rememberedColor() const { return m_rememberedColor; }
 
     // Handlers, named after their control and event; each takes the sender.
     void FormCreate(QObject *Sender);
-    void Button1Click(QObject *Sender);
-    void Button2Click(QObject *Sender);
-    void Button3Click(QObject *Sender);
-    void Button4Click(QObject *Sender);
-    void Button5Click(QObject *Sender);
+    // Every weapon button's click (Button1 …): the strike of the weapon whose button sent it.
+    void WeaponClick(QObject *Sender);
     void Button6Click(QObject *Sender);
     void N3Click(QObject *Sender);
     void N5Click(QObject *Sender);
@@ -98,6 +95,7 @@ private:
     template <typename Sender, typename Signal>
     void wire(Sender *sender, Signal signal, Handler handler);
 
+
     void buildControls();
     void buildMenu();
     void strike(int weapon);
@@ -111,6 +109,7 @@ private:
     tulvo::Game m_game;
     tulvo::Controls m_controls;
     TPrompts m_prompts;
+    std::array<QPushButton *, tulvo::WeaponTable.size()> m_weaponButtons{};
     StrikeClips m_clips{{}};
     TForm2 *m_about = nullptr;
     QColor m_rememberedColor = Qt::black; // the colour dialog's, black until one is confirmed

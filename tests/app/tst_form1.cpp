@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -91,6 +92,7 @@ private slots:
 
     void firstStart();
     void layoutAsDesigned();
+    void weaponsAsTheirRows();
     void strikesTakeDamage_data();
     void strikesTakeDamage();
     void rapidClicksPlayOnceAndDamageEachTime();
@@ -256,6 +258,52 @@ void TestForm1::layoutAsDesigned()
     QCOMPARE(m_form->Button1->font().pixelSize(), 13);
     QVERIFY(m_form->Button1->font().bold());
     QCOMPARE(m_form->Label1->font().pixelSize(), 24);
+}
+
+// Every row of the weapon table is on the window: its button with caption and place, its player
+// with its place and clip, and the button strikes with that player and that damage.
+void TestForm1::weaponsAsTheirRows()
+{
+    const auto rect = [](const tulvo::Place &p) { return QRect(p.left, p.top, p.width, p.height); };
+    const QWidget *client = m_form->centralWidget();
+    // A window built as the game builds it, its clips where the game looks for them.
+    TForm1 fresh;
+    fresh.Timer1->stop();
+    QWidget *focus = m_form->weaponButton(1);
+    for (const tulvo::Weapon &row : tulvo::WeaponTable) {
+        const QString name = QString::fromUtf8(row.button.data(), qsizetype(row.button.size()));
+        QPushButton *button = m_form->weaponButton(row.weapon);
+        TAnimate *player = m_form->clipPlayer(row.weapon);
+        QVERIFY2(button && player, qPrintable(name));
+        QCOMPARE(m_form->findChild<QPushButton *>(name), button);
+        QCOMPARE(button->text(), QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size())));
+        QCOMPARE(button->geometry(), rect(row.buttonPlace));
+        QVERIFY(button->isVisible());
+        QVERIFY(client->rect().contains(button->geometry()));
+        QCOMPARE(m_form->findChild<TAnimate *>(QString::fromLatin1(row.player)), player);
+        QCOMPARE(player->geometry(), rect(row.playerPlace));
+        QCOMPARE(QFileInfo(fresh.clipPlayer(row.weapon)->FileName()).fileName(), QString::fromLatin1(row.fileName));
+        QCOMPARE(fresh.clipPlayer(row.weapon)->StopFrame(), row.frames);
+        // No button lies under a player, whichever player shows.
+        for (const tulvo::Weapon &other : tulvo::WeaponTable)
+            QVERIFY(!rect(other.playerPlace).intersects(button->geometry()));
+        if (row.weapon > 1) {
+            do
+                focus = focus->nextInFocusChain();
+            while (focus->focusPolicy() == Qt::NoFocus);
+            QCOMPARE(focus, button);
+        }
+
+        (m_form->N11->isEnabled() ? m_form->N11 : m_form->N10)->trigger(); // a full gauge
+        click(button);
+        QCOMPARE(m_form->game().Health(), 100 - row.damage);
+        for (const tulvo::Weapon &other : tulvo::WeaponTable)
+            QCOMPARE(m_form->clipPlayer(other.weapon)->isVisible(), other.weapon == row.weapon);
+        QVERIFY(player->Active());
+    }
+    QCOMPARE(m_form->weaponButton(0), nullptr);
+    QCOMPARE(m_form->weaponButton(int(tulvo::WeaponTable.size()) + 1), nullptr);
+    QVERIFY(m_rec.errors.isEmpty());
 }
 
 void TestForm1::strikesTakeDamage_data()

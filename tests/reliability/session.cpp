@@ -105,11 +105,12 @@ int main(int argc, char *argv[])
 
     auto form1 = std::make_unique<TForm1>();
     Form1 = form1.get();
+    const int weapons = int(tulvo::WeaponTable.size());
     auto form2 = std::make_unique<TForm2>();
     Form2 = form2.get();
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= weapons; ++k)
         form1->clipPlayer(k)->setFileName(
-            clips.filePath(QString::fromLatin1(tulvo::ClipTable[std::size_t(k - 1)].fileName)));
+            clips.filePath(QString::fromLatin1(tulvo::WeaponTable[std::size_t(k - 1)].fileName)));
     // The countdown waits until the strikes are in, however slowly the process runs.
     form1->Timer1->stop();
 
@@ -117,7 +118,7 @@ int main(int argc, char *argv[])
     bool aboutSeen = false;
     bool won = false;
     int plays = 0;
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= weapons; ++k)
         QObject::connect(form1->clipPlayer(k), &TAnimate::OnStop, &app, [&plays] { ++plays; });
     const QColor chosen(40, 90, 200);
 
@@ -141,11 +142,11 @@ int main(int argc, char *argv[])
                          aboutSeen = true;
                          form2->close();
                      }});
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k <= weapons; ++k) {
         steps.push_back({"strike", [&, k] { return !form2->isVisible() && plays == k - 1; },
                          [&, k] { form1->weaponButton(k)->click(); }});
     }
-    steps.push_back({"all five clips played; the countdown runs", [&] { return plays == 5; },
+    steps.push_back({"every clip played; the countdown runs", [&] { return plays == weapons; },
                      [&] { form1->Timer1->start(); }});
     steps.push_back({"the win box", [&] { return modal<QMessageBox>() != nullptr; },
                      [&] {
@@ -164,7 +165,7 @@ int main(int argc, char *argv[])
     Form1 = nullptr;
     form2.reset();
     form1.reset();
-    const bool complete = script.finished() && colourSeen && aboutSeen && won && plays == 5;
+    const bool complete = script.finished() && colourSeen && aboutSeen && won && plays == weapons;
     if (!complete)
         std::fprintf(stderr, "session: incomplete (colour %d, About %d, plays %d, won %d)\n", colourSeen,
                      aboutSeen, plays, won);
