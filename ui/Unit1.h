@@ -95,7 +95,6 @@ private:
     template <typename Sender, typename Signal>
     void wire(Sender *sender, Signal signal, Handler handler);
 
-
     void buildControls();
     void buildMenu();
     void strike(int weapon);

@@ -282,7 +282,8 @@ void TestForm1::weaponsAsTheirRows()
         QVERIFY(client->rect().contains(button->geometry()));
         QCOMPARE(m_form->findChild<TAnimate *>(QString::fromLatin1(row.player)), player);
         QCOMPARE(player->geometry(), rect(row.playerPlace));
-        QCOMPARE(QFileInfo(fresh.clipPlayer(row.weapon)->FileName()).fileName(), QString::fromLatin1(row.fileName));
+        QCOMPARE(QFileInfo(fresh.clipPlayer(row.weapon)->FileName()).fileName(),
+                 QString::fromLatin1(row.fileName));
         QCOMPARE(fresh.clipPlayer(row.weapon)->StopFrame(), row.frames);
         // No button lies under a player, whichever player shows.
         for (const tulvo::Weapon &other : tulvo::WeaponTable)

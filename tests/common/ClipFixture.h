@@ -60,7 +60,8 @@ inline QString writeSolidClip(const QDir &dir, const QString &name, int frames, 
     return writeClip(dir, name, spec, data);
 }
 
-// Solid clips clip1.avi …, one a player, with the frame counts of the game's weapon table; returns their paths, or an empty list on failure.
+// Solid clips clip1.avi …, one a player, with the frame counts of the game's weapon table; returns their
+// paths, or an empty list on failure.
 inline QStringList writePlayerClips(const QDir &dir, QSize size, std::uint32_t framePeriodUs)
 {
     QStringList paths;

@@ -432,7 +432,7 @@ struct Drawing {
 };
 
 constexpr std::array drawings{
-    Drawing{"tulvo.avi", handFrame},    Drawing{"molot.avi", hammerFrame}, Drawing{"zagim.avi", pressFrame},
+    Drawing{"tulvo.avi", handFrame},     Drawing{"molot.avi", hammerFrame}, Drawing{"zagim.avi", pressFrame},
     Drawing{"Shoker.avi", shockerFrame}, Drawing{"Gun.avi", gunFrame},
 };
 
