@@ -5,6 +5,8 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include "tulvo/IconSizes.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -205,7 +207,9 @@ void TestForm1::firstStart()
     QCOMPARE(m_form->Timer1->timerType(), Qt::PreciseTimer);
     // Once painted, the window's icon, and the one every other window takes, carry every size
     // it is drawn in.
-    const QList<QSize> sizes{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    QList<QSize> sizes;
+    for (const int size : tulvo::IconSizes)
+        sizes << QSize(size, size);
     QTRY_COMPARE(m_form->windowIcon().availableSizes(), sizes);
     QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
 }
