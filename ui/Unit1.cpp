@@ -233,34 +233,41 @@ QPushButton *TForm1::weaponButton(int k) const
     return k >= 1 && k <= int(m_weaponButtons.size()) ? m_weaponButtons[std::size_t(k - 1)] : nullptr;
 }
 
+tulvo::Controls TForm1::controls() const
+{
+    return tulvo::Controls::of(m_game, m_pausedByMenu);
+}
+
 // The controls show the table of enabled states. Each handler shows what it changes at the
 // step where it changes it: pause and continue grey their own item before the rules are
 // called, and set the weapons after.
 void TForm1::showControls()
 {
-    N5->setEnabled(m_controls.pauseEnabled());
-    N6->setEnabled(m_controls.continueEnabled());
+    N5->setEnabled(controls().pauseEnabled());
+    N6->setEnabled(controls().continueEnabled());
     showLevels();
     showWeapons();
 }
 
 void TForm1::showLevels()
 {
-    N10->setEnabled(m_controls.levelEnabled(tulvo::dlNovice));
-    N11->setEnabled(m_controls.levelEnabled(tulvo::dlAmateur));
-    N12->setEnabled(m_controls.levelEnabled(tulvo::dlBrawler));
+    const tulvo::Controls shown = controls();
+    N10->setEnabled(shown.levelEnabled(tulvo::dlNovice));
+    N11->setEnabled(shown.levelEnabled(tulvo::dlAmateur));
+    N12->setEnabled(shown.levelEnabled(tulvo::dlBrawler));
 }
 
 void TForm1::showWeapons()
 {
+    const bool enabled = controls().weaponsEnabled();
     for (QPushButton *button : m_weaponButtons)
-        button->setEnabled(m_controls.weaponsEnabled());
+        button->setEnabled(enabled);
 }
 
 void TForm1::FormCreate(QObject *)
 {
     m_game.StartGame();
-    m_controls.StartGame();
+    m_pausedByMenu = false;
     showControls();
     m_clips.ShowClip(1);
 }
@@ -305,18 +312,18 @@ void TForm1::N3Click(QObject *)
 
 void TForm1::N5Click(QObject *)
 {
-    m_controls.PauseGame();
-    N5->setEnabled(m_controls.pauseEnabled());
-    N6->setEnabled(m_controls.continueEnabled());
+    m_pausedByMenu = true;
+    N5->setEnabled(controls().pauseEnabled());
+    N6->setEnabled(controls().continueEnabled());
     m_game.PauseGame();
     showWeapons();
 }
 
 void TForm1::N6Click(QObject *)
 {
-    m_controls.ResumeGame();
-    N6->setEnabled(m_controls.continueEnabled());
-    N5->setEnabled(m_controls.pauseEnabled());
+    m_pausedByMenu = false;
+    N6->setEnabled(controls().continueEnabled());
+    N5->setEnabled(controls().pauseEnabled());
     m_game.ResumeGame();
     showWeapons();
 }
@@ -326,7 +333,6 @@ void TForm1::chooseLevel(tulvo::Difficulty code)
 {
     m_game.ChooseDifficulty(code);
     showHealth();
-    m_controls.ChooseDifficulty(code);
     showLevels();
 }
 
@@ -356,12 +362,8 @@ void TForm1::N8Click(QObject *)
 // it is open change nothing.
 void TForm1::Timer1Timer(QObject *)
 {
+    // An end changes no control: the controls follow the level and the menu's pause alone.
     const tulvo::TickResult result = m_game.Tick();
-    // An end changes no control today; the window shows the table only if a tick ever does.
-    const tulvo::Controls before = m_controls;
-    m_controls.Tick(result.outcome);
-    if (m_controls != before)
-        showControls();
     if (result.countdownChanged) {
         showCountdown(Label1, QString::number(result.countdown));
     }

@@ -99,6 +99,7 @@ private:
     void buildMenu();
     void strike(int weapon);
     void chooseLevel(tulvo::Difficulty code);
+    tulvo::Controls controls() const;
     void showControls();
     void showLevels();
     void showWeapons();
@@ -106,7 +107,7 @@ private:
     QColorDialog *colorDialog();
 
     tulvo::Game m_game;
-    tulvo::Controls m_controls;
+    bool m_pausedByMenu = false; // between " Пауза" and " Продолжить", whatever the game's state
     TPrompts m_prompts;
     std::array<QPushButton *, tulvo::WeaponTable.size()> m_weaponButtons{};
     StrikeClips m_clips{{}};
