@@ -77,23 +77,11 @@ int main(int argc, char *argv[])
     std::int64_t built = probe::nowNs();
 
     // Whatever the mode, nothing starts before the window shows Animate1's first frame.
-    std::function<void()> afterFirstFrame;
-    bool firstFrameSeen = false;
-    probe::PaintWatch firstFrame(
-        form->Animate1, [form] { return form->Animate1->CurrentFrame() == 1; },
-        [&](std::int64_t ns) {
-            if (firstFrameSeen)
-                return;
-            firstFrameSeen = true;
-            QTimer::singleShot(0, &app, [&firstFrame] { firstFrame.detach(); });
-            if (mode == QLatin1String("startup")) {
-                const std::int64_t t0 = probe::option(args, QStringLiteral("--t0")).toLongLong();
-                probe::startupFigures(t0, ns, {entered, appReady, textsReady, built});
-                QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
-            } else if (afterFirstFrame) {
-                QTimer::singleShot(0, &app, afterFirstFrame);
-            }
-        });
+    probe::FirstPaint firstFrame(form->Animate1, [form] { return form->Animate1->CurrentFrame() == 1; },
+                                 mode == QLatin1String("startup"),
+                                 probe::option(args, QStringLiteral("--t0")).toLongLong(),
+                                 {entered, appReady, textsReady, built});
+    std::function<void()> &afterFirstFrame = firstFrame.then;
 
     probe::TickClock clock(form->Timer1);
     std::vector<double> latencies;
