@@ -25,6 +25,8 @@
 
 namespace {
 
+constexpr int Weapons = int(tulvo::WeaponTable.size());
+
 // Records every box instead of showing it.
 struct Recorded {
     QStringList messages;
@@ -59,7 +61,7 @@ public:
         for (QAction *item : {form.N5, form.N6, form.N10, form.N11, form.N12})
             connect(item, &QAction::enabledChanged, this,
                     [this, item](bool on) { note(item->objectName(), on); });
-        for (int k = 1; k <= 5; ++k)
+        for (int k = 1; k <= Weapons; ++k)
             form.weaponButton(k)->installEventFilter(this);
     }
     QStringList entries;
@@ -128,13 +130,12 @@ private:
             QFAIL(qPrintable("no control " + what));
     }
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-    // How many of the five weapon buttons are enabled.
+    // How many of the weapon buttons are enabled.
     int weaponsEnabled() const
     {
         int n = 0;
-        for (QPushButton *b :
-             {m_form->Button1, m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5})
-            n += b->isEnabled() ? 1 : 0;
+        for (int k = 1; k <= Weapons; ++k)
+            n += m_form->weaponButton(k)->isEnabled() ? 1 : 0;
         return n;
     }
 
@@ -173,7 +174,7 @@ void TestForm1::init()
     const QStringList clips =
         fixture::writePlayerClips(QDir(m_dir.path()), QSize(224, 229), fixture::periodMs(20));
     QVERIFY(!clips.isEmpty());
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= Weapons; ++k)
         m_form->clipPlayer(k)->setFileName(clips[k - 1]);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -195,12 +196,12 @@ void TestForm1::firstStart()
     QVERIFY(m_form->Animate1->isVisible());
     QVERIFY(m_form->Animate1->isOpen());
     QCOMPARE(m_form->Animate1->CurrentFrame(), 1);
-    for (int k = 2; k <= 5; ++k)
+    for (int k = 2; k <= Weapons; ++k)
         QVERIFY(!m_form->clipPlayer(k)->isVisible());
     QVERIFY(!m_form->N10->isEnabled());
     QVERIFY(!m_form->N6->isEnabled());
     QVERIFY(m_form->N5->isEnabled() && m_form->N11->isEnabled() && m_form->N12->isEnabled());
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= Weapons; ++k)
         QVERIFY(m_form->weaponButton(k)->isEnabled());
     QVERIFY(m_form->Timer1->isSingleShot() == false);
     QCOMPARE(m_form->Timer1->interval(), 1000);
@@ -253,9 +254,14 @@ void TestForm1::layoutAsDesigned()
         while (w->focusPolicy() == Qt::NoFocus);
         return w;
     };
+    // The weapons in their order (Button1 … Button5), then the colour button.
+    QList<QWidget *> chain;
+    for (int k = 2; k <= Weapons; ++k)
+        chain << m_form->weaponButton(k);
+    QCOMPARE(chain.mid(0, 4),
+             QList<QWidget *>({m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5}));
     QWidget *focus = m_form->Button1;
-    for (QWidget *next :
-         {m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5, m_form->Button6}) {
+    for (QWidget *next : chain << m_form->Button6) {
         focus = nextFocus(focus);
         QCOMPARE(focus, next);
     }
@@ -330,7 +336,7 @@ void TestForm1::strikesTakeDamage()
     click(m_form->weaponButton(weapon));
     QCOMPARE(m_form->Gauge1->Progress(), health);
     QCOMPARE(m_form->game().Health(), health);
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= Weapons; ++k)
         QCOMPARE(m_form->clipPlayer(k)->isVisible(), k == weapon);
     QVERIFY(m_form->clipPlayer(weapon)->Active());
     QVERIFY(m_rec.errors.isEmpty());
@@ -436,7 +442,7 @@ void TestForm1::pauseContinueAndLevels()
     QCOMPARE(m_form->Label1->text(), QStringLiteral("19"));
     m_form->N6->trigger();
     QVERIFY(m_form->N5->isEnabled() && !m_form->N6->isEnabled());
-    QCOMPARE(weaponsEnabled(), 5);
+    QCOMPARE(weaponsEnabled(), Weapons);
     tick();
     QCOMPARE(m_form->Label1->text(), QStringLiteral("18"));
 
@@ -476,8 +482,10 @@ void TestForm1::handlerStepsInOrder_data()
 
     const auto weapons = [](const char *onOff, const char *when) {
         QStringList out;
-        for (int k = 1; k <= 5; ++k)
-            out << QStringLiteral("Button%1 %2 (%3)").arg(k).arg(QLatin1String(onOff), QLatin1String(when));
+        for (const tulvo::Weapon &w : tulvo::WeaponTable)
+            out << QStringLiteral("%1 %2 (%3)")
+                       .arg(QString::fromUtf8(w.button.data(), qsizetype(w.button.size())),
+                            QLatin1String(onOff), QLatin1String(when));
         return out;
     };
     QTest::newRow("pause: its items, the rules, then the weapons")
@@ -513,7 +521,7 @@ void TestForm1::handlerStepsInOrder()
 // Ticks that arrive while the end message is open change nothing and open no second box.
 void TestForm1::endMessageWhileTicksArrive()
 {
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= Weapons; ++k)
         click(m_form->weaponButton(k));
     QCOMPARE(m_form->Gauge1->Progress(), 0);
     QStringList labelsDuringBox;

@@ -294,7 +294,7 @@ void TestRules::outOfRangeInputChangesNothing()
                                   game.Health()};
     };
     const auto before = snapshot();
-    for (int weapon : {0, 6, -1, INT32_MIN, INT32_MAX})
+    for (int weapon : {0, int(WeaponTable.size()) + 1, -1, INT32_MIN, INT32_MAX})
         game.Strike(weapon);
     // Only a cast can make such a code now.
     for (std::int32_t code : {3, -1, 100, INT32_MIN, INT32_MAX})
