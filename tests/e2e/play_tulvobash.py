@@ -662,8 +662,8 @@ def read_clip_list(path):
     """The files of each player's clip, in the weapons' order, as the build lists them."""
     with open(path) as f:
         players = [line.split() for line in f if line.strip()]
-    if len(players) != 5:
-        raise Failure(f"{path} lists {len(players)} clips, not one for each of the five weapons")
+    if len(players) != len(WEAPONS):
+        raise Failure(f"{path} lists {len(players)} clips, not one for each of the {len(WEAPONS)} weapons")
     return players
 
 
@@ -685,7 +685,7 @@ def missing_clip(s, binary):
     shutil.copy2(binary, copy_bin)
     avi = os.path.join(copy_bin, "avi")
     shutil.copytree(find_clip_folder(binary, s.clips), avi)
-    for name in s.clips[4]:
+    for name in s.clips[WEAPONS.index(pistol)]:
         os.remove(os.path.join(avi, name))
     game = s.launch(os.path.join(copy_bin, os.path.basename(binary)), "nogun")
     game.wait_started()
