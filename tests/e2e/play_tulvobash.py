@@ -680,12 +680,13 @@ def find_clip_folder(binary, clips):
 
 def missing_clip(s, binary):
     # A copy of the game whose pistol clip (the fifth weapon's) is gone: nothing else may notice.
-    pistol = WEAPONS[4]
+    at = 4
+    pistol = WEAPONS[at]
     copy_bin = s.mkdir("nogun/bin")
     shutil.copy2(binary, copy_bin)
     avi = os.path.join(copy_bin, "avi")
     shutil.copytree(find_clip_folder(binary, s.clips), avi)
-    for name in s.clips[WEAPONS.index(pistol)]:
+    for name in s.clips[at]:
         os.remove(os.path.join(avi, name))
     game = s.launch(os.path.join(copy_bin, os.path.basename(binary)), "nogun")
     game.wait_started()
