@@ -41,7 +41,7 @@ import design  # noqa: E402
 import xsession  # noqa: E402
 from design import (ABOUT_GEOMETRY, ABOUT_PICTURE, ABOUT_TITLE, APP_TITLE, CLIP_ERROR, COLOUR_BUTTON,  # noqa: E402
                     CONTROLS_BOTTOM, COUNTDOWN, FIRST_ROUND_SECONDS, FULL_HEALTH, LABEL1_POS, LOST, WEAPONS,
-                    WINDOW_GEOMETRY, WINDOW_TITLE, WON, health_after)
+                    WINDOW_GEOMETRY, WINDOW_TITLE, WON, health_after, strikes_to_win)
 from xsession import Failure, game_env, log, wait_until  # noqa: E402
 
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -516,10 +516,8 @@ def play_to_win(s, binary):
     first_look(s, game)
     s.screenshot("start")
 
-    # Every weapon once, in order, brings the gauge to 0 (the last strike clamped).
-    strikes = [(w.caption, w.gloss, after) for w, after in zip(WEAPONS, health_after(WEAPONS))]
-    if strikes[-1][2] != 0:
-        raise Failure(f"the weapons take {sum(w.damage for w in WEAPONS)} together: not enough to win")
+    # The weapons in order bring the gauge to 0 (the last strike clamped).
+    strikes = [(w.caption, w.gloss, after) for w, after in strikes_to_win()]
     for k, (caption, weapon, after) in enumerate(strikes):
         game.press(caption)
         wait_value(game, f"the gauge after {caption}", game.gauge, after)

@@ -54,3 +54,14 @@ def health_after(weapons, health=FULL_HEALTH):
         health = max(0, health - weapon.damage)
         out.append(health)
     return out
+
+
+def strikes_to_win():
+    """Each weapon once, in order, until the gauge is at 0: (weapon, the gauge after it). A strike
+    after that would meet the win box, which the next tick opens."""
+    out = []
+    for weapon, after in zip(WEAPONS, health_after(WEAPONS)):
+        out.append((weapon, after))
+        if after == 0:
+            return out
+    raise ValueError(f"the weapons take {FULL_HEALTH - out[-1][1]} together: not enough to win")

@@ -42,8 +42,6 @@ BUTTONS = {w.caption: w.place for w in WEAPONS}
 COLOUR_BUTTON = design.COLOUR_BUTTON[1]
 GAUGE = design.GAUGE[1]
 LABEL1 = (*design.LABEL1_POS, 60, 29)  # the label sizes itself to its text: room for two digits
-WEAPON_ORDER = [w.caption for w in WEAPONS]
-HEALTH_AFTER = design.health_after(WEAPONS)
 HAMMER = WEAPONS[1]
 HAND = WEAPONS[0]
 ROUND_SECONDS = design.FIRST_ROUND_SECONDS
@@ -363,9 +361,9 @@ def colour_session(s):
 def win_session(s):
     game = s.game("win")
     game.wait_gauge(FULL_HEALTH, "at the start")
-    for caption, health in zip(WEAPON_ORDER, HEALTH_AFTER):
-        game.press(caption)
-        game.wait_gauge(health, f"after {caption}")
+    for weapon, health in design.strikes_to_win():
+        game.press(weapon.caption)
+        game.wait_gauge(health, f"after {weapon.caption}")
     box = game.wait_box(3, "after the gauge reached 0", error_icon=False)
     waited = time.monotonic() - game.started
     if waited >= ROUND_SECONDS - 1:
