@@ -151,17 +151,16 @@ void TForm1::buildControls()
         m_weaponButtons[i] = button;
     }
     m_clips = StrikeClips(players);
-    // The design's names for the weapons' controls.
-    Animate1 = clipPlayer(1);
-    Animate2 = clipPlayer(2);
-    Animate3 = clipPlayer(3);
-    Animate4 = clipPlayer(4);
-    Animate5 = clipPlayer(5);
-    Button1 = weaponButton(1);
-    Button2 = weaponButton(2);
-    Button3 = weaponButton(3);
-    Button4 = weaponButton(4);
-    Button5 = weaponButton(5);
+    // The design's names for the first weapons' controls, in the table's order.
+    const std::array designPlayers{&Animate1, &Animate2, &Animate3, &Animate4, &Animate5};
+    const std::array designButtons{&Button1, &Button2, &Button3, &Button4, &Button5};
+    static_assert(designPlayers.size() <= tulvo::WeaponTable.size() &&
+                      designButtons.size() == designPlayers.size(),
+                  "every control the design names is a weapon's");
+    for (std::size_t i = 0; i < designPlayers.size(); ++i) {
+        *designPlayers[i] = players[i];
+        *designButtons[i] = m_weaponButtons[i];
+    }
 
     Button6 = new QPushButton(QStringLiteral("Выбор цвета"), client);
     Button6->setObjectName(QStringLiteral("Button6"));

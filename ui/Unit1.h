@@ -20,7 +20,7 @@ class TAnimate;
 class TGauge;
 class TForm2;
 
-// The game window: countdown, health gauge, the five weapons over their clip players, the
+// The game window: countdown, health gauge, the weapons over their clip players, the
 // colour button, the notice line and the menu. It turns each event into calls on the rules
 // and shows what they ask for.
 class TForm1 final : public QMainWindow {

@@ -23,9 +23,9 @@
 
 // One whole game, scripted, with the real boxes and dialogs, for tools that watch a process
 // (memcheck, the sanitizers): the windows are built as the program builds them, the colour dialog
-// confirms a colour, the About window opens and closes, all five clips play through, the game is
+// confirms a colour, the About window opens and closes, every clip plays through, the game is
 // won and its box closed, and " Выход" ends it. Exits 0 when every step happened, 1 otherwise.
-//   session CLIPDIR    (the folder with the five clips)
+//   session CLIPDIR    (the folder with the clips)
 
 namespace {
 
