@@ -1,4 +1,5 @@
 #include "game/Clips.h"
+#include "game/Weapons.h"
 #include "media/Clip.h"
 #include "media/ClipWriter.h"
 #include "tests/common/Fixtures.h"
