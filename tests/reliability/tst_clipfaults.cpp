@@ -186,8 +186,11 @@ std::vector<Damage> damages()
         add(QStringLiteral("header bytes flipped, seed %1").arg(seed), Outcome::Either,
             [seed](B b) { return flipped(std::move(b), seed, 3, 300); });
     for (std::uint32_t seed = 1; seed <= 4; ++seed)
-        add(QStringLiteral("bytes flipped anywhere, seed %1").arg(seed), Outcome::Either,
-            [seed](B b) { return flipped(std::move(b), 100 + seed, 24, b.size()); });
+        add(QStringLiteral("bytes flipped anywhere, seed %1").arg(seed), Outcome::Either, [seed](B b) {
+            // The size first: the order in which arguments are worked out is the compiler's.
+            const qsizetype size = b.size();
+            return flipped(std::move(b), 100 + seed, 24, size);
+        });
 
     // The file is damaged once the player holds the clip: the play goes on from what was read.
     d.push_back({QStringLiteral("file emptied after opening"), Source::ChangedAfterOpen,
