@@ -4,12 +4,14 @@
 # and composed into a software centre's catalogue where appstream-compose is installed),
 # an icon of the stated size in each hicolor folder, a man page troff reads cleanly, and no run
 # path that looks for libraries where none are (check_runpath.sh).
-#   check_install.sh BUILD_DIR SCRATCH_DIR CLIP_LIST
-# CLIP_LIST is the build's list of the clips (clips.txt): every file named in it must be installed.
+#   check_install.sh BUILD_DIR SCRATCH_DIR CLIP_LIST ICON_LIST
+# CLIP_LIST is the build's list of the clips (clips.txt): every file named in it must be installed;
+# ICON_LIST its list of the icon's sizes (icon-sizes.txt): each must be installed.
 set -euo pipefail
 build=$1
 root=$2
 clips=$(cat "$3")
+icon_sizes=$(cat "$4")
 app_id=example.tulvobash.TulvobashII
 
 rm -rf "$root"
@@ -27,7 +29,7 @@ for clip in $clips; do
     # The game looks in ../share/tulvobash/avi from its own folder.
     [ -s "$usr/bin/../share/tulvobash/avi/$clip" ] || problem "clip $clip is not in share/tulvobash/avi"
 done
-for size in 16 32 48 64 128 256; do
+for size in $icon_sizes; do
     icon=$usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
     if [ ! -f "$icon" ]; then
         problem "no ${size}x${size} icon"
