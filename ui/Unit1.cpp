@@ -13,8 +13,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include <algorithm>
-
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -154,9 +152,14 @@ void TForm1::buildControls()
     // The design's names for the first weapons' controls, in the table's order.
     const std::array designPlayers{&Animate1, &Animate2, &Animate3, &Animate4, &Animate5};
     const std::array designButtons{&Button1, &Button2, &Button3, &Button4, &Button5};
-    static_assert(designPlayers.size() <= tulvo::WeaponTable.size() &&
-                      designButtons.size() == designPlayers.size(),
-                  "every control the design names is a weapon's");
+    // Each weapon's button has its handler, named after the button as the other handlers are.
+    static constexpr std::array designHandlers{&TForm1::Button1Click, &TForm1::Button2Click,
+                                               &TForm1::Button3Click, &TForm1::Button4Click,
+                                               &TForm1::Button5Click};
+    static_assert(designPlayers.size() == tulvo::WeaponTable.size() &&
+                      designButtons.size() == designPlayers.size() &&
+                      designHandlers.size() == designPlayers.size(),
+                  "every weapon has the design's player, button and handler");
     for (std::size_t i = 0; i < designPlayers.size(); ++i) {
         *designPlayers[i] = players[i];
         *designButtons[i] = m_weaponButtons[i];
@@ -182,8 +185,8 @@ void TForm1::buildControls()
     }
     setTabOrder(previous, Button6);
 
-    for (QPushButton *button : m_weaponButtons)
-        wire(button, &QPushButton::clicked, &TForm1::WeaponClick);
+    for (std::size_t i = 0; i < designHandlers.size(); ++i)
+        wire(m_weaponButtons[i], &QPushButton::clicked, designHandlers[i]);
     wire(Button6, &QPushButton::clicked, &TForm1::Button6Click);
 }
 
@@ -285,11 +288,29 @@ void TForm1::strike(int weapon)
     showHealth();
 }
 
-void TForm1::WeaponClick(QObject *Sender)
+void TForm1::Button1Click(QObject *)
 {
-    const auto button = std::find(m_weaponButtons.begin(), m_weaponButtons.end(), Sender);
-    if (button != m_weaponButtons.end())
-        strike(int(button - m_weaponButtons.begin()) + 1);
+    strike(1);
+}
+
+void TForm1::Button2Click(QObject *)
+{
+    strike(2);
+}
+
+void TForm1::Button3Click(QObject *)
+{
+    strike(3);
+}
+
+void TForm1::Button4Click(QObject *)
+{
+    strike(4);
+}
+
+void TForm1::Button5Click(QObject *)
+{
+    strike(5);
 }
 
 // Only a confirmed colour changes anything; a cancel leaves the window as it is.

@@ -46,8 +46,12 @@ public:
 
     // Handlers, named after their control and event; each takes the sender.
     void FormCreate(QObject *Sender);
-    // Every weapon button's click (Button1 …): the strike of the weapon whose button sent it.
-    void WeaponClick(QObject *Sender);
+    // Weapon k's button click: the strike with weapon k.
+    void Button1Click(QObject *Sender);
+    void Button2Click(QObject *Sender);
+    void Button3Click(QObject *Sender);
+    void Button4Click(QObject *Sender);
+    void Button5Click(QObject *Sender);
     void Button6Click(QObject *Sender);
     void N3Click(QObject *Sender);
     void N5Click(QObject *Sender);
