@@ -143,7 +143,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // Sent before the window is mapped: the frame can still be asked for.
-        if (watched != m_window || event->type() != QEvent::Show || m_state != State::Unshown)
+        if (watched != m_window || event->type() != QEvent::Show)
+            return false;
+        if (m_state == State::Settled) {
+            reshow();
+            return false;
+        }
+        if (m_state != State::Unshown)
             return false;
         m_state = State::AwaitingFrame;
         QWindow *handle = m_window->windowHandle();
@@ -190,13 +196,24 @@ private:
         const QSize client =
             clientRectFor(designed, frame).size().expandedTo(p->device(m_window->minimumSize()));
         const QRect outer = fitOnScreen(QRect(designed.topLeft(), client.grownBy(frame)), p->available);
-        setClient(m_window, *m_frames, *p, clientRectFor(outer, frame), false);
+        m_client = clientRectFor(outer, frame);
+        setClient(m_window, *m_frames, *p, m_client, false);
         return true;
+    }
+
+    // Shown again where it was placed, Qt puts it back by its logical pixels, a pixel off at
+    // a fractional scale: back to the device pixel, unless the player has moved it since.
+    void reshow()
+    {
+        const auto p = pixelsOf(m_window, m_window->screen());
+        if (p && p->logical(m_client) == m_window->geometry())
+            setClient(m_window, *m_frames, *p, m_client, false);
     }
 
     QWidget *m_window;
     QRect m_outer;
     std::shared_ptr<FrameSource> m_frames;
+    QRect m_client; // device pixels, once settled
     State m_state = State::Unshown;
 };
 

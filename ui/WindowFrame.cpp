@@ -7,6 +7,7 @@
 #if TULVO_HAVE_XCB
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -108,6 +109,96 @@ private:
     xcb_window_t m_window;
     xcb_atom_t m_extents;
     std::function<void(const QMargins &)> m_drawn;
+};
+
+// Qt asks the window manager for sizes in steps of its scale factor (the resize increment of
+// WM_NORMAL_HINTS), so that a window is a whole number of its logical pixels; the manager then
+// rounds the client down to a step, and a frame of an odd height misses the designed outer
+// size. Every size is allowed instead: Qt takes a size between two logical pixels as it comes.
+void allowEverySize(xcb_connection_t *c, xcb_window_t window)
+{
+    constexpr std::uint32_t ResizeIncrement = 1u << 6;
+    constexpr std::uint32_t Longs = 18; // flags, place, size, least, most, step, aspects, base, gravity
+    const auto reply = property(c, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, Longs);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != int(Longs * 4))
+        return;
+    std::uint32_t hints[Longs];
+    std::memcpy(hints, xcb_get_property_value(reply.get()), sizeof hints);
+    if (!(hints[0] & ResizeIncrement) || (hints[9] == 1 && hints[10] == 1))
+        return;
+    hints[9] = hints[10] = 1;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                        32, Longs, hints);
+}
+
+void configureClient(xcb_connection_t *c, xcb_window_t window, std::uint16_t mask, const std::int32_t *values)
+{
+    xcb_configure_window(c, window, mask, values);
+    xcb_flush(c);
+}
+
+// Qt writes its size steps again as it maps the window, and a manager that takes the window
+// then may round its size once more. The size is asked for again, once, if what the manager
+// made of it differs: as it maps the window, or at the first configure of a window already
+// mapped. Gone after that, so that the player's own resizing holds.
+class SizeKeeper final : public QObject, public QAbstractNativeEventFilter {
+public:
+    SizeKeeper(xcb_connection_t *c, xcb_window_t window, QSize size, bool mapped, QObject *context)
+        : QObject(context), m_connection(c), m_window(window), m_size(size), m_mapped(mapped)
+    {
+        qApp->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t" || m_done)
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        bool decide = false;
+        switch (event->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            if (notify->window != m_window)
+                return false;
+            m_seen = QSize(notify->width, notify->height);
+            decide = m_mapped;
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+            decide = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window == m_window;
+            break;
+        default:
+            return false;
+        }
+        if (decide) {
+            m_done = true;
+            const bool again = m_seen.isValid() && m_seen != m_size;
+            QMetaObject::invokeMethod(
+                this,
+                [this, again] {
+                    if (again)
+                        askAgain();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window;
+    QSize m_size;
+    QSize m_seen;
+    bool m_mapped;
+    bool m_done = false;
+
+    void askAgain()
+    {
+        allowEverySize(m_connection, m_window);
+        const std::int32_t values[] = {m_size.width(), m_size.height()};
+        configureClient(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    }
 };
 
 } // namespace
@@ -232,12 +323,15 @@ public:
     {
         if (!window || device.isEmpty())
             return false;
+        const auto id = xcb_window_t(window->winId());
+        allowEverySize(m_connection, id);
         const std::int32_t values[] = {device.x(), device.y(), device.width(), device.height()};
-        xcb_configure_window(m_connection, xcb_window_t(window->winId()),
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                 XCB_CONFIG_WINDOW_HEIGHT,
-                             values);
-        xcb_flush(m_connection);
+        configureClient(m_connection, id,
+                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                            XCB_CONFIG_WINDOW_HEIGHT,
+                        values);
+        delete m_keeper;
+        m_keeper = new SizeKeeper(m_connection, id, device.size(), window->isExposed(), window);
         return true;
     }
 
@@ -247,6 +341,7 @@ private:
 
     xcb_connection_t *m_connection;
     bool m_unanswered = false;
+    QPointer<SizeKeeper> m_keeper; // the one window being placed
 };
 #endif
 

@@ -81,8 +81,9 @@ CLIP_ERROR = "Cannot open AVI."
 class Session(xsession.Session):
     """The X server, the session bus with its accessibility registry, and every game started."""
 
-    def __init__(self, screens, kind="bare", entry=None):
+    def __init__(self, screens, kind="bare", entry=None, scale=1.0):
         super().__init__(tempfile.mkdtemp(prefix="tulvobash-e2e-"))
+        self.scale = scale  # Qt's QT_SCALE_FACTOR for the game; the screen is as many times larger
         self.screens = screens
         self.kind = kind
         self.entry = entry  # the desktop entry the game names itself after, when given
@@ -94,7 +95,10 @@ class Session(xsession.Session):
         if self.kind == "wayland":
             self.start_wayland()
         else:
-            super().start(wm=None if self.kind == "bare" else self.kind)
+            # The screen grows with the scale, so the designed windows still fit it unmoved.
+            width, height, depth = (int(v) for v in xsession.SCREEN.split("x"))
+            super().start(screen=f"{qround(width * self.scale)}x{qround(height * self.scale)}x{depth}",
+                          wm=None if self.kind == "bare" else self.kind)
             os.environ["DISPLAY"] = self.display
         # The accessibility client library reads the bus's address when it first connects.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus
@@ -136,6 +140,8 @@ class Session(xsession.Session):
         runtime = self.mkdir(f"{label}/runtime")
         os.chmod(runtime, 0o700)
         extra = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+        if self.scale != 1:
+            extra["QT_SCALE_FACTOR"] = f"{self.scale:g}"
         if self.wayland:
             extra["WAYLAND_DEBUG"] = "1"  # the protocol log is where the window's size and app id show
         env = game_env(self, home, runtime, **extra)
@@ -431,7 +437,18 @@ def click_centre(session, node):
     x, y, w, h = extents(node)
     if w <= 0 or h <= 0:
         raise Failure(f'"{node.name}" has no area to click')
-    session.click(x + w // 2, y + h // 2)
+    # The bus gives Qt's logical pixels; the pointer moves in the X server's.
+    session.click(qround((x + w / 2) * session.scale), qround((y + h / 2) * session.scale))
+
+
+def qround(v):
+    """Rounded as Qt rounds a scaled coordinate."""
+    return int(v + 0.5) if v >= 0 else -int(-v + 0.5)
+
+
+def device(s, values):
+    """Design pixels as the X server counts them at the session's scale."""
+    return tuple(qround(v * s.scale) for v in values)
 
 
 def expect(what, got, want):
@@ -508,7 +525,8 @@ def first_look(s, game):
         log(f"outer size {ow}x{oh}, client {cw}x{ch}, frame {ow - cw} wide and {frame_height} high")
     else:
         expect("main window title (X)", s.xdotool("getwindowname", str(game.window_id)).strip(), WINDOW_TITLE)
-        check_outer(s, game, "main window", game.window_id, WINDOW_GEOMETRY, oy - extents(game.frame)[1] + CONTROLS_BOTTOM)
+        check_outer(s, game, "main window", game.window_id, device(s, WINDOW_GEOMETRY),
+                    oy - extents(game.frame)[1] + device(s, [CONTROLS_BOTTOM])[0])
 
     for role_name, name, x, y, w, h in CONTROLS:
         node = game.need(role_name, name)
@@ -571,7 +589,7 @@ def open_about(s, game, shot):
         ids = wait_until("the About window", lambda: game.x_windows(ABOUT_TITLE), 5, game)
         expect("About windows", len(ids), 1)
         about = int(ids[0])
-        check_outer(s, game, "About window", about, ABOUT_GEOMETRY, ABOUT_PICTURE[1])
+        check_outer(s, game, "About window", about, device(s, ABOUT_GEOMETRY), device(s, ABOUT_PICTURE)[1])
     before = game.countdown()
     wait_until("the countdown to run behind the About window", lambda: game.countdown() != before, 3, game)
     s.screenshot(shot)
@@ -731,6 +749,8 @@ def main():
     parser.add_argument("--screens", default="e2e-screens")
     parser.add_argument("--timeout", type=int, default=180, help="the whole run's bound, seconds")
     parser.add_argument("--only", help="run just these scenarios (a comma-separated list)")
+    parser.add_argument("--scale", type=float, default=1.0,
+                        help="QT_SCALE_FACTOR for the game, on a screen that many times 1024x768")
     args = parser.parse_args()
 
     only = args.only.split(",") if args.only else None
@@ -757,7 +777,7 @@ def main():
     signal.signal(signal.SIGINT, bail)
     signal.alarm(args.timeout)
 
-    s = Session(os.path.abspath(args.screens), args.desktop, args.entry)
+    s = Session(os.path.abspath(args.screens), args.desktop, args.entry, args.scale)
     failed = None
     try:
         s.clips = read_clip_list(args.clips)
