@@ -7,7 +7,6 @@
 #if TULVO_HAVE_XCB
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -136,70 +135,6 @@ void configureClient(xcb_connection_t *c, xcb_window_t window, std::uint16_t mas
     xcb_configure_window(c, window, mask, values);
     xcb_flush(c);
 }
-
-// Qt writes its size steps again as it maps the window, and a manager that takes the window
-// then may round its size once more. The size is asked for again, once, if what the manager
-// made of it differs: as it maps the window, or at the first configure of a window already
-// mapped. Gone after that, so that the player's own resizing holds.
-class SizeKeeper final : public QObject, public QAbstractNativeEventFilter {
-public:
-    SizeKeeper(xcb_connection_t *c, xcb_window_t window, QSize size, bool mapped, QObject *context)
-        : QObject(context), m_connection(c), m_window(window), m_size(size), m_mapped(mapped)
-    {
-        qApp->installNativeEventFilter(this);
-    }
-
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        if (type != "xcb_generic_event_t" || m_done)
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        bool decide = false;
-        switch (event->response_type & 0x7f) {
-        case XCB_CONFIGURE_NOTIFY: {
-            const auto *notify = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
-            if (notify->window != m_window)
-                return false;
-            m_seen = QSize(notify->width, notify->height);
-            decide = m_mapped;
-            break;
-        }
-        case XCB_MAP_NOTIFY:
-            decide = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window == m_window;
-            break;
-        default:
-            return false;
-        }
-        if (decide) {
-            m_done = true;
-            const bool again = m_seen.isValid() && m_seen != m_size;
-            QMetaObject::invokeMethod(
-                this,
-                [this, again] {
-                    if (again)
-                        askAgain();
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    xcb_connection_t *m_connection;
-    xcb_window_t m_window;
-    QSize m_size;
-    QSize m_seen;
-    bool m_mapped;
-    bool m_done = false;
-
-    void askAgain()
-    {
-        allowEverySize(m_connection, m_window);
-        const std::int32_t values[] = {m_size.width(), m_size.height()};
-        configureClient(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-    }
-};
 
 } // namespace
 #endif
@@ -330,8 +265,21 @@ public:
                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                             XCB_CONFIG_WINDOW_HEIGHT,
                         values);
-        delete m_keeper;
-        m_keeper = new SizeKeeper(m_connection, id, device.size(), window->isExposed(), window);
+        if (!window->isExposed()) {
+            // Qt writes its size steps again as it maps the window, and the manager may round
+            // the size by them as it takes the window: asked again once Qt has mapped it, after
+            // which the manager hears the two in order.
+            xcb_connection_t *c = m_connection;
+            const QSize size = device.size();
+            QMetaObject::invokeMethod(
+                window,
+                [c, id, size] {
+                    allowEverySize(c, id);
+                    const std::int32_t again[] = {size.width(), size.height()};
+                    configureClient(c, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, again);
+                },
+                Qt::QueuedConnection);
+        }
         return true;
     }
 
@@ -341,7 +289,6 @@ private:
 
     xcb_connection_t *m_connection;
     bool m_unanswered = false;
-    QPointer<SizeKeeper> m_keeper; // the one window being placed
 };
 #endif
 
