@@ -162,6 +162,20 @@ class Game:
         self.app = None
         self.frame = None
         self.window_id = None  # X11 only
+        self.started = time.monotonic()  # the countdown starts after this, and no sooner
+
+    def ticks_at_most(self):
+        """How many ticks can have come since the game started: one a second, the first a second
+        after the window was built. However slow the machine, the count cannot have run faster."""
+        return int(time.monotonic() - self.started)
+
+    def check_start(self, first, what):
+        """A countdown read at some moment after the start: from 20, and down by no more ticks
+        than the time since the start allows."""
+        least = 20 - self.ticks_at_most()
+        if not least <= int(first) <= 20:
+            raise Failure(f'{what} is {first!r}: it starts at "20", and {self.ticks_at_most()} s after the start '
+                          f'it can be no lower than {max(least, 0)}')
 
     def output(self):
         return self.s.log_text(f"{self.label}.log")
@@ -487,13 +501,24 @@ def check_outer(s, game, what, window_id, want, need_height):
     """An X window's outer frame, as the window manager reports it, against the design: exactly
     the designed rectangle, unless the frame is so tall that the client area would not hold
     the controls (need_height); the window is then that much taller and never cuts them off."""
-    got = s.outer_geometry(window_id)
-    extents_now = s.frame_extents(window_id)
-    if s.wm and not any(extents_now):
-        raise Failure(f"{what}: {s.wm} reports no frame around it")
-    x, y, w, h = want
-    want = (x, y, w, max(h, need_height + extents_now[2] + extents_now[3]))
-    expect(f"{what}: position and outer size with the frame {extents_now}", got, want)
+    seen = []
+
+    def placed():
+        # A window manager that did not say its frame beforehand draws it a moment after the
+        # window shows, and the game places the window again: the frame settles, then it holds.
+        got, extents_now = s.outer_geometry(window_id, with_extents=True)
+        if s.wm and not any(extents_now):
+            seen[:] = [f"{s.wm} reports no frame around it"]
+            return False
+        x, y, w, h = want
+        wanted = (x, y, w, max(h, need_height + extents_now[2] + extents_now[3]))
+        seen[:] = [f"position and outer size with the frame {extents_now}: got {got!r}, expected {wanted!r}"]
+        return (got, extents_now) if got == wanted else False
+
+    try:
+        got, extents_now = wait_until(f"{what} in its place", placed, 5, game)
+    except Failure as e:
+        raise Failure(f"{what}: {seen[0] if seen else e}")
     log(f"{what}: outer {got}, frame {extents_now}")
 
 
@@ -534,8 +559,7 @@ def first_look(s, game):
     label = game.countdown_label()
     expect("the countdown's place", extents(label)[:2], (ox + LABEL1_POS[0], oy + LABEL1_POS[1]))
     first = game.countdown()
-    if first not in ("20", "19"):
-        raise Failure(f'the countdown starts at {first!r}, expected "20" (or "19" after the first tick)')
+    game.check_start(first, "the countdown at the first look")
     log(f"countdown first read as {first}")
     expect("gauge at start", game.gauge(), 100)
     expect("players on the bus", sorted(n.name for n in game.walk() if n.name in PLAYERS), sorted(PLAYERS))
@@ -639,8 +663,17 @@ def pause_and_continue(s, binary):
     expect("countdown while paused", game.countdown(), frozen)
     expect("gauge after pressing a greyed weapon", game.gauge(), 100)
 
+    continued = time.monotonic()
     game.menu("Настройка", " Продолжить")
-    wait_value(game, "the countdown after continue", game.countdown, str(int(frozen) - 1), timeout=4)
+    # It counts on from where it stood, a tick a second: a busy machine may read it a tick late.
+    def moved():
+        now = game.countdown()
+        return now if now != frozen else None
+
+    after = wait_until("the countdown to run on after continue", moved, 4, game)
+    gone = int(frozen) - int(after)
+    if not 1 <= gone <= 1 + int(time.monotonic() - continued):
+        raise Failure(f"the countdown went from {frozen} to {after} in {time.monotonic() - continued:.1f}s after continue")
     wait_until("the weapons to come back", lambda: game.find("PUSH_BUTTON", "РУКА").getState().contains(
         pyatspi.STATE_ENABLED), 5, game)
     s.screenshot("continued")
@@ -677,8 +710,11 @@ def wait_for_loss(s, binary):
     numbers = [int(v) for v, _ in seen]
     log(f"countdown seen: {' '.join(v for v, _ in seen)}; {seen[-1][1] - seen[0][1]:.1f}s from "
         f"{seen[0][0]} to the box")
-    if numbers[0] not in (20, 19) or numbers[-1] != 0 or any(a - b != 1 for a, b in zip(numbers, numbers[1:])):
+    if numbers[-1] != 0 or any(a - b != 1 for a, b in zip(numbers, numbers[1:])):
         raise Failure(f"the countdown went {' '.join(map(str, numbers))} before the box")
+    if numbers[0] != 20:
+        # The first reading may come a tick or two late on a busy machine, never early.
+        game.check_start(seen[0][0], "the countdown at its first reading")
     box = game.wait_box(LOST, icon=False, centred=True)
     expect("countdown with the loss box open", game.countdown(), "0")
     s.screenshot("lost")
