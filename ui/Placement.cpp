@@ -111,15 +111,6 @@ std::optional<Pixels> pixelsOf(const QWidget *window, const QScreen *screen)
     return p;
 }
 
-// A window given limits of its own has no base size (-1 x -1), which at a scale above 1 goes to
-// the window manager with Qt's size steps as a negative one; fluxbox then makes the window
-// 65534 pixels wide. Nought is what a base size of none means.
-void giveBaseSize(QWindow *handle)
-{
-    if (handle && (handle->baseSize().width() < 0 || handle->baseSize().height() < 0))
-        handle->setBaseSize(handle->baseSize().expandedTo(QSize(0, 0)));
-}
-
 // Gives the client area the rectangle `device`: through Qt, as near as its logical pixels
 // reach, then to the pixel where the platform can. The logical rectangle is Qt's record of it.
 void setClient(QWidget *window, FrameSource &frames, const Pixels &p, const QRect &device, bool keepSize)
@@ -162,7 +153,7 @@ protected:
             return false;
         m_state = State::AwaitingFrame;
         QWindow *handle = m_window->windowHandle();
-        giveBaseSize(handle);
+        m_frames->prepare(handle);
         m_frames->watch(handle, this, [this](const QMargins &frame) { drawn(frame); });
         if (const auto frame = m_frames->announced(handle))
             drawn(*frame);
@@ -245,7 +236,7 @@ protected:
         if (event->type() == QEvent::Show && m_state == State::Unshown) {
             m_state = State::Showing;
             QWindow *handle = m_window->windowHandle();
-            giveBaseSize(handle);
+            m_frames->prepare(handle);
             m_frames->watch(handle, this, [this](const QMargins &frame) { drawn(frame); });
             m_frame = m_frames->announced(handle).value_or(QMargins());
             centre();

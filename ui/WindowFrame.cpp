@@ -197,6 +197,15 @@ class X11Frames final : public FrameSource {
 public:
     explicit X11Frames(xcb_connection_t *c) : m_connection(c) {}
 
+    // A window given limits of its own has no base size (-1 x -1), which at a scale above 1
+    // goes to the window manager with Qt's size steps as a negative one; fluxbox then makes the
+    // window 65534 pixels wide. Nought is what a base size of none means.
+    void prepare(QWindow *window) override
+    {
+        if (window && (window->baseSize().width() < 0 || window->baseSize().height() < 0))
+            window->setBaseSize(window->baseSize().expandedTo(QSize(0, 0)));
+    }
+
     std::optional<QMargins> announced(QWindow *window) override
     {
         if (!window || window->isExposed())

@@ -19,6 +19,10 @@ public:
     virtual ~FrameSource() = default;
     Q_DISABLE_COPY_MOVE(FrameSource)
 
+    // Called as `window` is first shown, before it is mapped: settles what the window manager
+    // reads of it then.
+    virtual void prepare(QWindow *window) { Q_UNUSED(window); }
+
     // The frame it will draw, asked before `window` is first mapped, so that the window can be
     // sized and placed by its outer frame from the first picture on. Asked again after the
     // window's size limits change, the answer follows them. Nothing when it cannot say.
