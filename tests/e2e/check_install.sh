@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root and checks what a desktop finds there: the binary, its
 # clips where the binary looks for them, the desktop entry and metainfo (validated as installed),
-# an icon of the stated size in each hicolor folder, and a man page troff reads cleanly.
+# an icon of the stated size in each hicolor folder, a man page troff reads cleanly, and no run
+# path that looks for libraries where none are (check_runpath.sh).
 #   check_install.sh BUILD_DIR SCRATCH_DIR CLIP_LIST
 # CLIP_LIST is the build's list of the clips (clips.txt): every file named in it must be installed.
 set -euo pipefail
@@ -54,6 +55,9 @@ if [ -f "$man" ]; then
     warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$man" 2>&1)
     [ -z "$warnings" ] || problem "troff warnings in the man page: $warnings"
 fi
+
+# The installed program looks for libraries only where they are.
+"$(dirname "$0")/check_runpath.sh" "$root" >/dev/null || problem "a run path of the installed tree looks where no library is"
 
 # Only what belongs to the game lands in the prefix.
 clip_names=$(echo $clips | sed 's/\./\\./g; s/ /|/g')
