@@ -1,6 +1,7 @@
 #include "ui/Design.h"
 
 #include "game/Clips.h"
+#include "tulvo/IconSizes.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -115,7 +116,7 @@ QIcon iconPicture()
 {
     QIcon icon;
     // Sizes given, so nothing is read until the window system asks for a picture.
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : tulvo::IconSizes)
         icon.addFile(QStringLiteral(":/assets/icons/tulvobash-%1.png").arg(size), QSize(size, size));
     return icon;
 }

@@ -24,11 +24,11 @@
 
 // One whole game, scripted, with the real boxes and dialogs, for tools that watch a process
 // (memcheck, the sanitizers): the windows are built as the program builds them, the colour dialog
-// confirms a colour, the About window opens and closes, all five clips play through, the game is
+// confirms a colour, the About window opens and closes, every clip plays through, the game is
 // won and its box closed, and " Выход" ends it. Exits 0 when every step happened, 1 otherwise,
 // at once when a clip fails (cannot be opened, a play ends before its last frame, an error box)
 // rather than when the watchdog gives up on a step that can no longer come.
-//   session CLIPDIR    (the folder with the five clips)
+//   session CLIPDIR    (the folder with the clips)
 
 namespace {
 
@@ -120,11 +120,12 @@ int main(int argc, char *argv[])
 
     auto form1 = std::make_unique<TForm1>();
     Form1 = form1.get();
+    const int weapons = int(tulvo::WeaponTable.size());
     auto form2 = std::make_unique<TForm2>();
     Form2 = form2.get();
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= weapons; ++k)
         form1->clipPlayer(k)->setFileName(
-            clips.filePath(QString::fromLatin1(tulvo::ClipTable[std::size_t(k - 1)].fileName)));
+            clips.filePath(QString::fromLatin1(tulvo::WeaponTable[std::size_t(k - 1)].fileName)));
     // The countdown waits until the strikes are in, however slowly the process runs.
     form1->Timer1->stop();
 
@@ -134,8 +135,8 @@ int main(int argc, char *argv[])
     int plays = 0;
     QString playFault;
     // The furthest frame each play has reached: every play runs to the clip's last frame.
-    std::array<int, 5> reached{};
-    for (int k = 1; k <= 5; ++k) {
+    std::array<int, tulvo::WeaponTable.size()> reached{};
+    for (int k = 1; k <= weapons; ++k) {
         TAnimate *player = form1->clipPlayer(k);
         int &furthest = reached[std::size_t(k - 1)];
         QObject::connect(player, &TAnimate::OnStart, &app,
@@ -158,7 +159,7 @@ int main(int argc, char *argv[])
         if (!playFault.isEmpty())
             return playFault;
         // A player opens its clip as it is shown, so one on screen and not open has failed.
-        for (int k = 1; k <= 5; ++k) {
+        for (int k = 1; k <= weapons; ++k) {
             const TAnimate *player = form1->clipPlayer(k);
             const QString error = player->openError();
             if (!player->isOpen() && (player->isVisible() || !error.isEmpty()))
@@ -194,11 +195,11 @@ int main(int argc, char *argv[])
                          aboutSeen = true;
                          form2->close();
                      }});
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k <= weapons; ++k) {
         steps.push_back({"strike", [&, k] { return !form2->isVisible() && plays == k - 1; },
                          [&, k] { form1->weaponButton(k)->click(); }});
     }
-    steps.push_back({"all five clips played; the countdown runs", [&] { return plays == 5; },
+    steps.push_back({"every clip played; the countdown runs", [&] { return plays == weapons; },
                      [&] { form1->Timer1->start(); }});
     steps.push_back({"the win box", [&] { return modal<QMessageBox>() != nullptr; },
                      [&] {
@@ -217,7 +218,7 @@ int main(int argc, char *argv[])
     Form1 = nullptr;
     form2.reset();
     form1.reset();
-    const bool complete = script.finished() && colourSeen && aboutSeen && won && plays == 5;
+    const bool complete = script.finished() && colourSeen && aboutSeen && won && plays == weapons;
     if (!complete)
         std::fprintf(stderr, "session: incomplete (colour %d, About %d, plays %d, won %d)\n", colourSeen,
                      aboutSeen, plays, won);
