@@ -1,6 +1,7 @@
 #include "ui/Shell.h"
 
 #include "ui/Design.h"
+#include "ui/Placement.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -40,7 +41,7 @@ void showBox(QMessageBox::Icon icon, const QString &text)
     // The box takes its final size only as it is shown; fixed from the start, it is framed as
     // the window of fixed size it will be (no resize handles), and centred by that frame.
     box.setFixedSize(box.sizeHint());
-    design::centreOnScreen(&box);
+    placement::centreOnScreen(&box);
     box.exec();
 }
 

@@ -57,6 +57,7 @@ TAnimate::TAnimate(QWidget *parent) : QWidget(parent)
     connect(&m_timer, &QTimer::timeout, this, &TAnimate::nextFrame);
     // paintEvent covers every pixel: white, then the frame
     setAttribute(Qt::WA_OpaquePaintEvent);
+    design::followPixelRatio(this, [this] { chooseDensity(); });
 }
 
 TAnimate::~TAnimate()
@@ -339,14 +340,6 @@ void TAnimate::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_clip && !m_triedOpen)
         open();
-}
-
-bool TAnimate::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    if (design::isPixelRatioChange(event))
-        chooseDensity();
-    return handled;
 }
 
 void TAnimate::paintEvent(QPaintEvent *event)
