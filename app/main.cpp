@@ -1,6 +1,6 @@
+#include "app/Application.h"
+#include "platform/Startup.h"
 #include "ui/Design.h"
-#include "ui/Shell.h"
-#include "ui/Startup.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -13,8 +13,8 @@ int main(int argc, char *argv[])
 {
     // 1. The application object, its title, and Qt's own texts in Russian where the system
     //    has them. The game takes no arguments: Qt is given the program's name alone. The
-    //    fonts' configuration is read meanwhile, on a thread started once the environment is
-    //    settled.
+    //    process is settled first, before any thread starts; the fonts' configuration is then
+    //    read on a thread of its own while the application object is built.
     QtStartup startup(argc > 0 ? argv[0] : nullptr);
     design::readFontConfigurationAhead();
     QApplication app(startup.argc(), startup.argv());

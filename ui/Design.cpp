@@ -3,6 +3,7 @@
 #include "ui/WindowFrame.h"
 
 #include "game/Clips.h"
+#include "platform/Startup.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -21,6 +22,7 @@
 #endif
 
 #include <future>
+#include <system_error>
 
 namespace design {
 
@@ -69,8 +71,16 @@ QStringList heldFaces()
 void readFontConfigurationAhead()
 {
 #ifdef TULVO_FONTCONFIG
-    if (!configurationRead.valid())
+    // Under a memory limit the thread's own stack and allocation arena would take what the
+    // windows need, and the font library does not survive running out: the GUI thread reads
+    // the configuration when it needs it, as in any Qt program.
+    if (configurationRead.valid() || tulvo::platform::memoryLimited())
+        return;
+    try {
         configurationRead = std::async(std::launch::async, [] { FcInit(); }).share();
+    } catch (const std::system_error &) {
+        // No thread to be had: the same, read when needed.
+    }
 #endif
 }
 

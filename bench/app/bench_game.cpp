@@ -1,7 +1,7 @@
 #include "bench/app/Probe.h"
 
+#include "app/Application.h"
 #include "ui/Design.h"
-#include "ui/Shell.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
