@@ -75,7 +75,9 @@ std::array<bool, kFatalSignals.size()> caught = {};
 std::mutex lock;
 std::atomic<bool> starting{false};
 std::atomic<bool> displayFailed{false};
+#ifdef TULVO_FREEDESKTOP
 bool tmpStandIn = false; // set before any thread starts, never after
+#endif
 QtMessageHandler passOn = nullptr;
 QByteArray program;
 
