@@ -5,8 +5,10 @@
 #   the licence and avi/ with the very clips of assets/avi;
 # - every DLL that the program or a DLL in the folder imports is in the folder beside the
 #   program (where Windows looks for it) or is part of Windows;
-# - the program is a GUI program (no console window) carrying the icon at 16 to 256 px and
-#   version information of the zip's version.
+# - the program is a GUI program (no console window) carrying the icon at 16 to 256 px,
+#   version information of the zip's version and a manifest: Windows 10 and 11, the DPI
+#   awareness Qt sets (per monitor, version 2), no elevation;
+# - README.txt says which version it is, in CRLF lines of UTF-8 with a BOM, as Notepad reads it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -41,7 +43,7 @@ dir=$work/$base
 
 missing=()
 for f in tulvobash.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-    translations/qtbase_ru.qm LICENSE libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    translations/qtbase_ru.qm LICENSE README.txt libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     [ -s "$dir/$f" ] || missing+=("$f")
 done
 [ ${#missing[@]} = 0 ] && pass "program, plugins, runtime, translation and licence" ||
@@ -103,6 +105,31 @@ if [[ $versioninfo =~ OriginalFilename\ +tulvobash\.exe ]]; then
     pass "OriginalFilename tulvobash.exe"
 else
     fail "OriginalFilename is not tulvobash.exe"
+fi
+
+manifest=$(wrestool -x --raw -t 24 -n 1 "$exe" 2>/dev/null | perl -0pe 's/<!--.*?-->//gs; s/\s+/ /g' || true)
+manifest_ok=1
+for want in '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' \
+    '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2</dpiAwareness>' \
+    '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>'; do
+    [[ $manifest == *"$want"* ]] || {
+        fail "the manifest (resource 24/1) lacks $want"
+        manifest_ok=0
+    }
+done
+if [[ $manifest == *longPathAware* ]] || [[ $manifest == *"<dpiAware>"* ]]; then
+    fail "the manifest claims long paths or an older DPI awareness"
+    manifest_ok=0
+fi
+[ "$manifest_ok" = 1 ] && pass "manifest: Windows 10 and 11, per-monitor DPI awareness v2, run as the user"
+
+readme=$dir/README.txt
+if [ -s "$readme" ] && [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
+    iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null 2>&1 && [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] &&
+    grep -q "версия $version"$'\r$' "$readme" && ! grep -q '@[A-Z_]*@' "$readme"; then
+    pass "README.txt: version $version, UTF-8 with a BOM, CRLF lines"
+else
+    fail "README.txt is not UTF-8 with a BOM in CRLF lines naming version $version"
 fi
 
 echo "check_zip: $passes passed, $failures failed"

@@ -117,14 +117,16 @@ class X:
 class Game:
     """One run of the program, its main window and what is on the screen."""
 
-    def __init__(self, session, folder, label):
+    def __init__(self, session, folder, label, command=None, cwd=None):
+        """Starts folder's tulvobash.exe, or command, which must last as long as the program,
+        in a working folder of its own or cwd."""
         self.x = session.x
         self.label = label
-        cwd = session.mkdir(f"{label}-cwd")
-        self.proc = session.spawn(["wine", os.path.join(folder, "tulvobash.exe")], f"{label}.log", session.env,
-                                  cwd=cwd)
+        cwd = cwd or session.mkdir(f"{label}-cwd")
+        command = command or ["wine", os.path.join(folder, "tulvobash.exe")]
+        self.proc = session.spawn(command, f"{label}.log", session.env, cwd=cwd)
         self.started = time.monotonic()
-        log(f"{label}: started {folder}/tulvobash.exe")
+        log(f"{label}: started {' '.join(command[1:])}")
         wait_until(f'the window "{MAIN_TITLE}"', self.main_window, 60, self)
         self.origin = wait_until("the window to settle, painted with its menu bar", self.client_origin, 10, self,
                                  interval=0.2)
@@ -292,21 +294,7 @@ class Session(xsession.Session):
         return Game(self, folder or self.folder, label)
 
     def registry(self):
-        """Every key of the prefix's registry files with its values, without the times at which
-        Wine last wrote each key."""
-        keys = {}
-        for name in REGISTRY_FILES:
-            key = None
-            with open(os.path.join(self.prefix, name), encoding="utf-8", errors="replace") as f:
-                for line in f:
-                    line = line.rstrip("\n")
-                    if line.startswith("["):
-                        key = f"{name}:{line[:line.rindex(']') + 1]}"
-                        keys[key] = set()
-                    elif key and line and not line.startswith("#time="):
-                        keys[key].add(line)
-        return keys
-
+        return registry(self.prefix)
 
     def files(self):
         """Every file and folder a program here could write to: the prefix's C: drive, the
@@ -324,6 +312,23 @@ class Session(xsession.Session):
 
     def state(self):
         return {**self.registry(), **self.files()}
+
+
+def registry(prefix):
+    """Every key of a prefix's registry files with its values, without the times at which
+    Wine last wrote each key."""
+    keys = {}
+    for name in REGISTRY_FILES:
+        key = None
+        with open(os.path.join(prefix, name), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                line = line.rstrip("\n")
+                if line.startswith("["):
+                    key = f"{name}:{line[:line.rindex(']') + 1]}"
+                    keys[key] = set()
+                elif key and line and not line.startswith("#time="):
+                    keys[key].add(line)
+    return keys
 
 
 def changed(before, after):
