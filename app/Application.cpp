@@ -2,6 +2,8 @@
 
 #include "ui/Design.h"
 #include "ui/Shell.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -36,4 +38,17 @@ std::unique_ptr<QTranslator> setUpApplication()
         return nullptr;
     QCoreApplication::installTranslator(qtTexts.get());
     return qtTexts;
+}
+
+int runWindows()
+{
+    auto form1 = std::make_unique<TForm1>();
+    Form1 = form1.get();
+    auto form2 = std::make_unique<TForm2>();
+    Form2 = form2.get();
+    form1->show();
+    const int status = QApplication::exec();
+    Form2 = nullptr;
+    Form1 = nullptr;
+    return status;
 }

@@ -22,3 +22,9 @@ void preventSettingsWrites();
 // has them. The translation returned must live as long as the application (null when the
 // system has none: the game runs on in Qt's own language).
 std::unique_ptr<QTranslator> setUpApplication();
+
+// The windows and the loop, once the application object stands: the game window, the first
+// built and so the main one (building it starts the timer and the game); the About window,
+// hidden until asked for; then events until the game window closes. Both windows go with the
+// end, nothing is saved. Returns the loop's exit status.
+int runWindows();

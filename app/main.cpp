@@ -1,8 +1,6 @@
 #include "app/Application.h"
 #include "platform/Startup.h"
 #include "ui/Design.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -21,21 +19,6 @@ int main(int argc, char *argv[])
     startup.finish();
     const std::unique_ptr<QTranslator> qtTexts = setUpApplication();
 
-    // 2. The game window, the first built and so the main one; building it starts the timer
-    //    and the game.
-    auto form1 = std::make_unique<TForm1>();
-    Form1 = form1.get();
-
-    // 3. The About window, hidden until asked for.
-    auto form2 = std::make_unique<TForm2>();
-    Form2 = form2.get();
-
-    // 4. Run until the game window closes.
-    form1->show();
-    const int status = QApplication::exec();
-
-    // 5. The end: both windows go with the application, nothing is saved.
-    Form2 = nullptr;
-    Form1 = nullptr;
-    return status;
+    // 2.–5. The game window, then the hidden About window; run until the game window closes.
+    return runWindows();
 }

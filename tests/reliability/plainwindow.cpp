@@ -1,6 +1,4 @@
 #include "app/Application.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -13,13 +11,5 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const std::unique_ptr<QTranslator> qtTexts = setUpApplication();
-    auto form1 = std::make_unique<TForm1>();
-    Form1 = form1.get();
-    auto form2 = std::make_unique<TForm2>();
-    Form2 = form2.get();
-    form1->show();
-    const int status = QApplication::exec();
-    Form2 = nullptr;
-    Form1 = nullptr;
-    return status;
+    return runWindows();
 }
