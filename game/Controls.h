@@ -3,37 +3,31 @@
 #include "game/Rules.h"
 
 #include <array>
-#include <cstddef>
 
 namespace tulvo {
 
 // Which of the game window's controls take input: the pause and continue items, the three
-// level items and the five weapon buttons (the colour button and the other items always do).
-// Updated by the same operations as the rules; the window shows it and decides nothing itself.
+// level items and the weapon buttons (the colour button and the other items always do).
+// Everything follows from the game and from whether the menu has paused it; the game's own
+// state cannot say that, since an end overwrites a pause and changes no control.
 class Controls final {
 public:
-    // Before anything is called: the window as designed, every control enabled.
-    void StartGame();
-    void PauseGame();
-    void ResumeGame();
-    // The chosen level's item is greyed, the other two enabled; an unknown code changes nothing,
-    // so the greyed item always names the level in force.
-    void ChooseDifficulty(tulvo::Difficulty code);
-    // An end changes no control: the weapons stay enabled and keep lowering the gauge.
-    void Tick(TickOutcome) {}
+    // The controls for `game`, with the menu's pause on or off.
+    static Controls of(const Game &game, bool pausedByMenu);
 
-    bool pauseEnabled() const { return m_pause; }
-    bool continueEnabled() const { return m_continue; }
-    bool weaponsEnabled() const { return m_weapons; }
-    bool levelEnabled(tulvo::Difficulty code) const;
+    bool pauseEnabled() const { return !m_paused; }
+    bool continueEnabled() const { return m_paused; }
+    bool weaponsEnabled() const { return !m_paused; }
+    // The level in force is greyed, the other two enabled.
+    bool levelEnabled(tulvo::Difficulty code) const { return code != m_level; }
 
     friend bool operator==(const Controls &, const Controls &) = default;
 
 private:
-    bool m_pause = true;
-    bool m_continue = true;
-    bool m_weapons = true;
-    std::array<bool, DifficultyTable.size()> m_levels{true, true, true}; // in the table's order
+    Controls(bool paused, tulvo::Difficulty level) : m_paused(paused), m_level(level) {}
+
+    bool m_paused = false;
+    tulvo::Difficulty m_level = dlNovice;
 };
 
 } // namespace tulvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/Weapons.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -33,22 +35,6 @@ inline constexpr std::array<DifficultyLevel, 3> DifficultyTable{{
     {dlNovice, "Новичок", 20},
     {dlAmateur, " Любитель", 15},
     {dlBrawler, " ДРАЧУН", 10},
-}};
-
-struct Weapon {
-    int weapon;
-    std::string_view button;
-    std::string_view caption;
-    int damage;
-};
-
-// Weapons 3 and 5 both take 25.
-inline constexpr std::array<Weapon, 5> WeaponTable{{
-    {1, "Button1", "РУКА", 15},
-    {2, "Button2", "МОЛОТ", 20},
-    {3, "Button3", "ПРЕСС", 25},
-    {4, "Button4", "ШОКЕР", 30},
-    {5, "Button5", "ПИСТОЛЕТ", 25},
 }};
 
 enum class TickOutcome { Nothing, Won, Lost };

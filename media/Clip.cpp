@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
+#include <functional>
+#include <stdexcept>
 #include <system_error>
 
 #ifdef _WIN32
@@ -73,6 +76,76 @@ std::string q(std::uint32_t code)
     return s;
 }
 
+} // namespace
+
+namespace detail {
+
+// The clip's bytes, read by offset: only the chunk headers, the headers' chunks, the index and
+// the frames are ever read, so padding and chunks the reader skips cost no memory. Small reads
+// go through one window of the file; the caller has checked every range against size() first.
+class Source {
+public:
+    // Fills `out` from `at` on; fewer bytes than asked for means the file ended there.
+    using ReadAt = std::function<std::size_t(std::uint64_t at, std::uint8_t *out, std::size_t len)>;
+
+    Source(std::uint64_t size, ReadAt readAt) : m_size(size), m_readAt(std::move(readAt)) {}
+
+    std::uint64_t size() const { return m_size; }
+
+    // `len` bytes from `at` (at most a window's worth), valid until the next call.
+    const std::uint8_t *view(std::uint64_t at, std::size_t len)
+    {
+        fence(at, len);
+        if (at < m_windowAt || at + len > m_windowAt + m_windowLen) {
+            m_windowAt = at;
+            m_windowLen = std::size_t(std::min<std::uint64_t>(std::max(len, kWindow), m_size - at));
+            m_window.resize(m_windowLen);
+            fill(at, m_window.data(), m_windowLen);
+        }
+        return m_window.data() + (at - m_windowAt);
+    }
+
+    std::uint32_t u32(std::uint64_t at) { return readU32(view(at, 4)); }
+
+    // Any length, past the window: a read far from the last does not move it.
+    void copy(std::uint64_t at, std::uint8_t *out, std::size_t len)
+    {
+        fence(at, len);
+        if (len == 0)
+            return; // `out` may be null then: frames that hold no data at all
+        if (at >= m_windowAt && at + len <= m_windowAt + m_windowLen)
+            std::memcpy(out, m_window.data() + (at - m_windowAt), len);
+        else
+            fill(at, out, len);
+    }
+
+private:
+    static constexpr std::size_t kWindow = 4096;
+
+    // The callers' checks come first; this is only a second fence.
+    void fence(std::uint64_t at, std::size_t len) const
+    {
+        if (at > m_size || len > m_size - at)
+            throw std::out_of_range("a read past the end of the file");
+    }
+
+    void fill(std::uint64_t at, std::uint8_t *out, std::size_t len)
+    {
+        if (len != 0 && m_readAt(at, out, len) != len)
+            throw std::runtime_error("the file changed while it was read");
+    }
+
+    std::uint64_t m_size;
+    ReadAt m_readAt;
+    std::vector<std::uint8_t> m_window;
+    std::uint64_t m_windowAt = 0;
+    std::size_t m_windowLen = 0;
+};
+
+} // namespace detail
+
+namespace {
+
 // What one walk over the chunk tree finds; interpreted once the walk is over.
 struct Layout {
     Piece avih;
@@ -89,16 +162,16 @@ struct Layout {
 };
 
 // One non-recursive walk: a fixed stack of open lists, so no input can deepen the call stack.
-std::string walk(std::span<const std::uint8_t> b, Layout &out)
+std::string walk(Source &b, Layout &out)
 {
     const std::uint64_t n = b.size();
     if (n < 12)
         return "too short for a RIFF header (" + std::to_string(n) + " bytes)";
-    if (readU32(b.data()) != kRiff)
+    if (b.u32(0) != kRiff)
         return "not a RIFF file";
-    if (readU32(b.data() + 8) != kAvi)
-        return "not an AVI file (RIFF form " + q(readU32(b.data() + 8)) + ")";
-    const std::uint64_t riffSize = readU32(b.data() + 4);
+    if (b.u32(8) != kAvi)
+        return "not an AVI file (RIFF form " + q(b.u32(8)) + ")";
+    const std::uint64_t riffSize = b.u32(4);
     if (riffSize < 4)
         return "RIFF size too small";
     const std::uint64_t riffNext = 8 + riffSize + (riffSize & 1);
@@ -128,8 +201,8 @@ std::string walk(std::span<const std::uint8_t> b, Layout &out)
         }
         if (++chunks > Limits::maxChunks)
             return "more than " + std::to_string(Limits::maxChunks) + " chunks";
-        const std::uint32_t id = readU32(b.data() + pos);
-        const std::uint64_t size = readU32(b.data() + pos + 4);
+        const std::uint32_t id = b.u32(pos);
+        const std::uint64_t size = b.u32(pos + 4);
         const std::uint64_t dataAt = pos + 8;
         std::uint64_t end = dataAt + size;
         const bool inMovi = top.type == kMovi || top.type == kRec;
@@ -151,7 +224,7 @@ std::string walk(std::span<const std::uint8_t> b, Layout &out)
                 return "list too small for its type";
             if (depth == Limits::maxListDepth)
                 return "lists nested deeper than " + std::to_string(Limits::maxListDepth);
-            const std::uint32_t type = readU32(b.data() + dataAt);
+            const std::uint32_t type = b.u32(dataAt);
             if (type == kStrl && top.type == kHdrl)
                 ++out.streams;
             if (type == kMovi && top.type == kAvi && !out.haveMovi) {
@@ -167,7 +240,7 @@ std::string walk(std::span<const std::uint8_t> b, Layout &out)
         if (top.type == kHdrl && id == kAvih && !out.avih.present) {
             out.avih = piece;
         } else if (top.type == kStrl && id == kStrh) {
-            if (size >= 4 && readU32(b.data() + dataAt) == kAuds)
+            if (size >= 4 && b.u32(dataAt) == kAuds)
                 out.audio = true;
             if (out.streams == 1 && !out.strh.present)
                 out.strh = piece;
@@ -187,12 +260,12 @@ std::string walk(std::span<const std::uint8_t> b, Layout &out)
     // Only to explain a clip whose frames all lie in an OpenDML extension form.
     if (!truncated) {
         std::uint64_t at = riffNext;
-        while (at + 12 <= n && readU32(b.data() + at) == kRiff) {
+        while (at + 12 <= n && b.u32(at) == kRiff) {
             if (++chunks > Limits::maxChunks)
                 break;
-            if (readU32(b.data() + at + 8) == kAvix)
+            if (b.u32(at + 8) == kAvix)
                 out.extension = true;
-            const std::uint64_t size = readU32(b.data() + at + 4);
+            const std::uint64_t size = b.u32(at + 4);
             at += 8 + size + (size & 1);
         }
     }
@@ -201,16 +274,15 @@ std::string walk(std::span<const std::uint8_t> b, Layout &out)
 
 // The frames that idx1 names, when every entry of ours points at a whole chunk inside movi;
 // an index that does not hold together is ignored and the movi scan stands.
-bool framesFromIndex(std::span<const std::uint8_t> b, const Layout &l, std::vector<FrameRef> &frames,
-                     std::string &error)
+bool framesFromIndex(Source &b, const Layout &l, std::vector<FrameRef> &frames, std::string &error)
 {
     if (!l.idx1.present || !l.haveMovi)
         return false;
     const std::uint64_t entries = l.idx1.size / 16;
-    const std::uint8_t *idx = b.data() + l.idx1.at;
+    const auto entryAt = [&](std::uint64_t e) { return l.idx1.at + e * 16; };
     std::uint64_t count = 0;
     for (std::uint64_t e = 0; e < entries; ++e)
-        count += isFrameId(readU32(idx + e * 16)) ? 1 : 0;
+        count += isFrameId(b.u32(entryAt(e))) ? 1 : 0;
     if (count == 0)
         return false;
     if (count > std::uint64_t(Limits::maxFrames)) {
@@ -221,8 +293,11 @@ bool framesFromIndex(std::span<const std::uint8_t> b, const Layout &l, std::vect
     auto fits = [&](std::uint64_t base, const std::uint8_t *entry) {
         const std::uint64_t at = base + readU32(entry + 8);
         const std::uint64_t len = readU32(entry + 12);
-        return at >= l.moviAt + 4 && at + 8 + len <= l.moviEnd && readU32(b.data() + at) == readU32(entry) &&
-               readU32(b.data() + at + 4) == len;
+        if (at < l.moviAt + 4 || at + 8 + len > l.moviEnd)
+            return false;
+        std::array<std::uint8_t, 8> header{};
+        b.copy(at, header.data(), header.size());
+        return readU32(header.data()) == readU32(entry) && readU32(header.data() + 4) == len;
     };
     // Offsets count from the 'movi' code as a rule, from the file's start in some writers.
     std::uint64_t base = 0;
@@ -230,7 +305,9 @@ bool framesFromIndex(std::span<const std::uint8_t> b, const Layout &l, std::vect
     std::vector<FrameRef> found;
     found.reserve(std::size_t(count));
     for (std::uint64_t e = 0; e < entries; ++e) {
-        const std::uint8_t *entry = idx + e * 16;
+        std::array<std::uint8_t, 16> entryBytes{};
+        std::memcpy(entryBytes.data(), b.view(entryAt(e), entryBytes.size()), entryBytes.size());
+        const std::uint8_t *entry = entryBytes.data();
         if (!isFrameId(readU32(entry)))
             continue;
         if (!baseKnown) {
@@ -254,7 +331,7 @@ bool framesFromIndex(std::span<const std::uint8_t> b, const Layout &l, std::vect
 } // namespace
 
 struct Clip::Data {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> frameBytes; // the frames' data, each FrameRef's offset into it
     int width = 0;
     int height = 0;
     bool topDown = false;
@@ -268,13 +345,13 @@ struct Clip::Data {
     std::vector<std::uint32_t> pixels;
     int lastDecoded = -1; // the frame the buffer holds, -1 when none
 
-    std::string interpret(const Layout &l);
+    std::string interpret(Source &src, const Layout &l);
+    void loadFrames(Source &src);
     void decodeRgb(const FrameRef &f);
 };
 
-std::string Clip::Data::interpret(const Layout &l)
+std::string Clip::Data::interpret(Source &src, const Layout &l)
 {
-    const std::uint8_t *b = bytes.data();
     if (!l.avih.present)
         return "no main header 'avih'";
     if (l.avih.size < kAvihSize)
@@ -287,12 +364,16 @@ std::string Clip::Data::interpret(const Layout &l)
         return std::to_string(l.streams) + " streams; a clip holds exactly one";
     if (!l.strh.present || l.strh.size < kStrhMinSize)
         return "stream header 'strh' missing or too short";
-    if (readU32(b + l.strh.at) != kVids)
-        return "the stream is not video (" + q(readU32(b + l.strh.at)) + ")";
+    std::array<std::uint8_t, kStrhMinSize> strh{};
+    src.copy(l.strh.at, strh.data(), strh.size());
+    if (readU32(strh.data()) != kVids)
+        return "the stream is not video (" + q(readU32(strh.data())) + ")";
     if (!l.strf.present || l.strf.size < kBitmapHeaderSize)
         return "stream format 'strf' missing or too short";
 
-    const std::uint8_t *bi = b + l.strf.at;
+    std::array<std::uint8_t, kBitmapHeaderSize> biBytes{};
+    src.copy(l.strf.at, biBytes.data(), biBytes.size());
+    const std::uint8_t *bi = biBytes.data();
     const std::uint64_t biSize = readU32(bi);
     const std::int64_t w = readI32(bi + 4);
     const std::int64_t hRaw = readI32(bi + 8);
@@ -332,18 +413,20 @@ std::string Clip::Data::interpret(const Layout &l)
             return "palette of " + std::to_string(colours) + " colours (at most 256)";
         if (biSize + colours * 4 > l.strf.size)
             return "palette runs past its chunk";
+        std::array<std::uint8_t, 256 * 4> entries{};
+        src.copy(l.strf.at + biSize, entries.data(), std::size_t(colours * 4));
         for (std::uint64_t i = 0; i < colours; ++i)
-            palette[std::size_t(i)] = 0xFF000000u | (readU32(bi + biSize + i * 4) & 0x00FFFFFFu);
+            palette[std::size_t(i)] = 0xFF000000u | (readU32(entries.data() + i * 4) & 0x00FFFFFFu);
     }
 
     // The stream's rate and scale give the period; the main header's figure is the fallback.
-    const std::uint64_t scale = readU32(b + l.strh.at + 20);
-    const std::uint64_t rate = readU32(b + l.strh.at + 24);
+    const std::uint64_t scale = readU32(strh.data() + 20);
+    const std::uint64_t rate = readU32(strh.data() + 24);
     std::uint64_t period = 0;
     if (rate != 0 && scale != 0)
         period = (scale * 1000000u + rate / 2) / rate;
     if (period == 0 || period > UINT32_MAX)
-        period = readU32(b + l.avih.at);
+        period = src.u32(l.avih.at);
     if (period == 0)
         return "zero frame rate";
     periodUs = std::uint32_t(period);
@@ -351,7 +434,7 @@ std::string Clip::Data::interpret(const Layout &l)
     if (!l.haveMovi)
         return "no 'movi' list";
     std::string error;
-    if (!framesFromIndex(bytes, l, frames, error)) {
+    if (!framesFromIndex(src, l, frames, error)) {
         if (!error.empty())
             return error;
         frames = l.scanned;
@@ -360,19 +443,27 @@ std::string Clip::Data::interpret(const Layout &l)
         return l.extension ? "no frames in the first RIFF form (only in an OpenDML extension)" : "no frames";
 
     stride = (std::uint64_t(width) * std::uint64_t(bitCount) + 31) / 32 * 4;
-    const std::uint64_t frameBytes = stride * std::uint64_t(height);
+    const std::uint64_t frameSize = stride * std::uint64_t(height);
     const std::uint64_t area = std::uint64_t(width) * std::uint64_t(height);
+    if (compression == Compression::Rgb) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            FrameRef &f = frames[i];
+            if (f.size < frameSize)
+                return "frame " + std::to_string(i + 1) + " is shorter than its frame (" +
+                       std::to_string(f.size) + " of " + std::to_string(frameSize) + " bytes)";
+            // Whatever a chunk holds past its frame is never drawn.
+            f.size = std::uint32_t(frameSize);
+        }
+    }
+    loadFrames(src);
     keyAtOrBefore.assign(frames.size(), -1);
     int key = -1;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         FrameRef &f = frames[i];
         if (compression == Compression::Rgb) {
-            if (f.size < frameBytes)
-                return "frame " + std::to_string(i + 1) + " is shorter than its frame (" +
-                       std::to_string(f.size) + " of " + std::to_string(frameBytes) + " bytes)";
             f.key = true;
         } else {
-            const RleOutcome r = checkRle8({b + f.at, f.size}, width, height);
+            const RleOutcome r = checkRle8({frameBytes.data() + f.at, f.size}, width, height);
             if (r.error)
                 return "frame " + std::to_string(i + 1) + ": " + r.error;
             // The index's key flag is only a hint; what the data paints decides.
@@ -386,9 +477,49 @@ std::string Clip::Data::interpret(const Layout &l)
     return {};
 }
 
+// Reads every stretch of the file that frames lie in once, however many frames (or index
+// entries) name it, so what is held never exceeds the file, and re-bases the frames on it.
+void Clip::Data::loadFrames(Source &src)
+{
+    struct Stretch {
+        std::uint64_t at = 0;
+        std::uint64_t end = 0;
+        std::uint64_t held = 0; // where it starts in frameBytes
+    };
+    std::vector<Stretch> stretches;
+    stretches.reserve(frames.size());
+    for (const FrameRef &f : frames)
+        stretches.push_back({f.at, f.at + f.size, 0});
+    std::sort(stretches.begin(), stretches.end(),
+              [](const Stretch &a, const Stretch &b) { return a.at < b.at; });
+    std::size_t kept = 0;
+    for (const Stretch &s : stretches) {
+        if (kept > 0 && s.at <= stretches[kept - 1].end)
+            stretches[kept - 1].end = std::max(stretches[kept - 1].end, s.end);
+        else
+            stretches[kept++] = s;
+    }
+    stretches.resize(kept);
+    std::uint64_t total = 0;
+    for (Stretch &s : stretches) {
+        s.held = total;
+        total += s.end - s.at;
+    }
+    frameBytes.assign(std::size_t(total), 0);
+    for (const Stretch &s : stretches)
+        src.copy(s.at, frameBytes.data() + s.held, std::size_t(s.end - s.at));
+    for (FrameRef &f : frames) {
+        // The last stretch that starts at or before the frame holds it whole.
+        const auto in =
+            std::prev(std::upper_bound(stretches.begin(), stretches.end(), f.at,
+                                       [](std::uint64_t at, const Stretch &s) { return at < s.at; }));
+        f.at = in->held + (f.at - in->at);
+    }
+}
+
 void Clip::Data::decodeRgb(const FrameRef &f)
 {
-    const std::uint8_t *src = bytes.data() + f.at;
+    const std::uint8_t *src = frameBytes.data() + f.at;
     const std::size_t w = std::size_t(width);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t *row = src + std::size_t(topDown ? y : height - 1 - y) * stride;
@@ -421,29 +552,28 @@ OpenResult Clip::parse(std::span<const std::uint8_t> bytes)
     if (bytes.size() > Limits::maxFileBytes)
         return {nullptr, "file larger than " + std::to_string(Limits::maxFileBytes) + " bytes"};
     try {
-        return parseOwned(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        Source source(bytes.size(), [bytes](std::uint64_t at, std::uint8_t *out, std::size_t len) {
+            std::memcpy(out, bytes.data() + at, len);
+            return len;
+        });
+        return read(source);
     } catch (const std::exception &e) {
         return {nullptr, std::string("cannot read the clip: ") + e.what()};
     }
 }
 
-OpenResult Clip::parseOwned(std::vector<std::uint8_t> &&bytes)
+// Throws when the bytes cannot be read or held; the callers say which file it was.
+OpenResult Clip::read(Source &source)
 {
     OpenResult result;
-    try {
-        Layout layout;
-        result.error = walk(bytes, layout);
-        if (!result.error.empty())
-            return result;
-        std::unique_ptr<Clip> clip(new Clip);
-        clip->d->bytes = std::move(bytes);
-        result.error = clip->d->interpret(layout);
-        if (result.error.empty())
-            result.clip = std::move(clip);
-    } catch (const std::exception &e) {
-        result.clip.reset();
-        result.error = std::string("cannot read the clip: ") + e.what();
-    }
+    Layout layout;
+    result.error = walk(source, layout);
+    if (!result.error.empty())
+        return result;
+    std::unique_ptr<Clip> clip(new Clip);
+    result.error = clip->d->interpret(source, layout);
+    if (result.error.empty())
+        result.clip = std::move(clip);
     return result;
 }
 
@@ -473,13 +603,19 @@ OpenResult Clip::open(const std::filesystem::path &path)
             return result;
         }
         std::ifstream in(path, std::ios::binary);
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        if (!in || !in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size))) {
+        if (!in) {
             result.error = "cannot read " + path.string();
             return result;
         }
-        return parseOwned(std::move(bytes));
+        Source source(size, [&in](std::uint64_t at, std::uint8_t *out, std::size_t len) {
+            in.clear();
+            in.seekg(std::streamoff(at));
+            in.read(reinterpret_cast<char *>(out), std::streamsize(len));
+            return std::size_t(in.gcount());
+        });
+        return read(source);
     } catch (const std::exception &e) {
+        result.clip.reset();
         result.error = std::string("cannot read ") + path.string() + ": " + e.what();
     }
     return result;
@@ -501,7 +637,8 @@ struct Descriptor {
 
 // What is checked is what was opened: the path is opened once, without blocking (a FIFO or a
 // device put in the clip's place must not hang the window), and kind and size are read from
-// that same descriptor, so a file swapped in between check and read cannot slip through.
+// that same descriptor, so a file swapped in between check and read cannot slip through. The
+// file is read by offset and only where the clip needs it.
 OpenResult Clip::open(const std::filesystem::path &path)
 {
     OpenResult result;
@@ -531,23 +668,23 @@ OpenResult Clip::open(const std::filesystem::path &path)
             result.error = "file larger than " + std::to_string(Limits::maxFileBytes) + " bytes";
             return result;
         }
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                result.error = "cannot read " + path.string() + ": " + std::generic_category().message(errno);
-                return result;
+        Source source(size, [fd = file.fd](std::uint64_t at, std::uint8_t *out, std::size_t len) {
+            std::size_t got = 0;
+            while (got < len) {
+                const ssize_t n = ::pread(fd, out + got, len - got, off_t(at + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    throw std::runtime_error(std::generic_category().message(errno));
+                if (n == 0)
+                    break; // cut short since it was measured
+                got += std::size_t(n);
             }
-            if (n == 0)
-                break; // cut short since it was measured: what is there is read as a cut file
-            got += std::size_t(n);
-        }
-        bytes.resize(got);
-        return parseOwned(std::move(bytes));
+            return got;
+        });
+        return read(source);
     } catch (const std::exception &e) {
+        result.clip.reset();
         result.error = std::string("cannot read ") + path.string() + ": " + e.what();
     }
     return result;
@@ -594,6 +731,11 @@ std::span<const std::uint32_t> Clip::pixels() const
     return d->pixels;
 }
 
+std::size_t Clip::heldBytes() const
+{
+    return d->frameBytes.size();
+}
+
 std::span<const std::uint32_t> Clip::decodeFrame(int index, std::string *error)
 {
     Data &c = *d;
@@ -621,8 +763,8 @@ std::span<const std::uint32_t> Clip::decodeFrame(int index, std::string *error)
     c.lastDecoded = -1;
     for (int i = from; i <= index; ++i) {
         const FrameRef &f = c.frames[std::size_t(i)];
-        const RleOutcome r = decodeRle8({c.bytes.data() + f.at, f.size}, c.width, c.height, c.palette.data(),
-                                        c.pixels.data(), f.key);
+        const RleOutcome r = decodeRle8({c.frameBytes.data() + f.at, f.size}, c.width, c.height,
+                                        c.palette.data(), c.pixels.data(), f.key);
         if (r.error) {
             // The frames were vetted when the clip opened, so this is only a second fence.
             if (error)

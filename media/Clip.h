@@ -28,6 +28,10 @@ struct Limits {
 
 class Clip;
 
+namespace detail {
+class Source;
+}
+
 struct OpenResult {
     std::unique_ptr<Clip> clip; // set on success
     std::string error;          // the reason otherwise
@@ -37,9 +41,11 @@ struct OpenResult {
 
 class Clip final {
 public:
-    // Reads and checks the whole file, every frame's data included, so that an opened clip's
-    // frames all decode; frames are decoded on demand. Damaged frame data fails the open
-    // (nothing is clipped or guessed). A file cut short keeps the whole frames before the cut.
+    // Reads and checks the file's headers, index and every frame's data, so that an opened
+    // clip's frames all decode; frames are decoded on demand. Only the frames' data is kept, and
+    // nothing else the file holds (padding, chunks the reader skips) is read at all. Damaged
+    // frame data fails the open (nothing is clipped or guessed). A file cut short keeps the
+    // whole frames before the cut.
     static OpenResult open(const std::filesystem::path &path);
     // The same over bytes already in memory (tests, fuzzing).
     static OpenResult parse(std::span<const std::uint8_t> bytes);
@@ -66,9 +72,12 @@ public:
     // The buffer the frames are decoded into (valid for the clip's life).
     std::span<const std::uint32_t> pixels() const;
 
+    // What the clip keeps of its file: the frames' data, each stretch of the file once.
+    std::size_t heldBytes() const;
+
 private:
     Clip();
-    static OpenResult parseOwned(std::vector<std::uint8_t> &&bytes);
+    static OpenResult read(detail::Source &source);
     struct Data;
     std::unique_ptr<Data> d;
 };

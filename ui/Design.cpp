@@ -4,6 +4,7 @@
 
 #include "game/Clips.h"
 #include "platform/Startup.h"
+#include "tulvo/IconSizes.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -317,7 +318,7 @@ QIcon iconPicture()
 {
     QIcon icon;
     // Sizes given, so nothing is read until the window system asks for a picture.
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : tulvo::IconSizes)
         icon.addFile(QStringLiteral(":/assets/icons/tulvobash-%1.png").arg(size), QSize(size, size));
     return icon;
 }

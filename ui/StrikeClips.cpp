@@ -23,7 +23,7 @@ std::filesystem::path findClip(std::string_view fileName)
     return findClip(tulvo::platform::programFolder(), fileName);
 }
 
-// Only the five weapons have players, and the game raises no errors of its own: any other k is
+// Only the weapons have players, and the game raises no errors of its own: any other k is
 // left alone rather than turned into a failure the player would see.
 TAnimate *StrikeClips::player(int k) const
 {

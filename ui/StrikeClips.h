@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/Clips.h"
+#include "game/Weapons.h"
 
 #include <array>
 #include <filesystem>
@@ -18,13 +18,14 @@ std::filesystem::path findClip(const std::filesystem::path &programDir, std::str
 // The same for this program, from the bytes of its own path.
 std::filesystem::path findClip(std::string_view fileName);
 
-// ShowClip and StartClip over the five players of tulvo::ClipTable, one a weapon, stacked on one
-// spot of the game window; k runs 1 … 5, anything else is ignored.
+// ShowClip and StartClip over the clip players, one a weapon of tulvo::WeaponTable in its order,
+// stacked on one spot of the game window; k is a weapon's number, anything else is ignored.
 class StrikeClips final {
 public:
-    explicit StrikeClips(const std::array<TAnimate *, 5> &players) : m_players(players) {}
+    using Players = std::array<TAnimate *, tulvo::WeaponTable.size()>;
+    explicit StrikeClips(const Players &players) : m_players(players) {}
 
-    // Shows player k, then hides the four others.
+    // Shows player k, then hides the others.
     void ShowClip(int k);
     // Starts player k; throws std::runtime_error("Cannot open AVI") when its clip cannot be opened.
     void StartClip(int k);
@@ -32,5 +33,5 @@ public:
     TAnimate *player(int k) const;
 
 private:
-    std::array<TAnimate *, 5> m_players{};
+    Players m_players{};
 };

@@ -18,6 +18,9 @@
 
 using tulvo::media::Clip;
 
+// Warnings and everything below them stay off unless asked for.
+Q_LOGGING_CATEGORY(lcClips, "tulvobash.clips", QtCriticalMsg)
+
 namespace {
 
 // The dense clip's file beside the design clip's, named as tulvo::denseFileName names it.
@@ -104,6 +107,9 @@ bool TAnimate::open()
     // Each refusal keeps its reason for openError().
     const auto refuse = [this](const QString &reason) {
         m_openError = reason;
+        qCWarning(lcClips).noquote().nospace()
+            << "cannot open " << (m_fileName.isEmpty() ? QStringLiteral("the clip") : m_fileName) << ": "
+            << reason << " (the player stays blank)";
         return false;
     };
     if (m_path.empty())
@@ -204,30 +210,55 @@ bool TAnimate::wantsDense() const
 }
 
 // The dense clip is an extra: whatever keeps it from use (missing, unreadable, damaged, or not
-// the design clip at twice the size, frame for frame) leaves the design clip on screen, and
-// nobody is told.
+// the design clip at twice the size, frame for frame) leaves the design clip on screen, and only
+// the clips' log says why.
 bool TAnimate::openDense()
 {
     std::unique_ptr<Clip> dense;
     try {
         tulvo::media::OpenResult result = Clip::open(densePath(m_path));
-        if (!result)
+        if (!result) {
+            denseGivesWay(QString::fromStdString(result.error));
             return false;
+        }
         dense = std::move(result.clip);
+    } catch (const std::exception &e) {
+        denseGivesWay(QStringLiteral("cannot read the clip: ") + QString::fromUtf8(e.what()));
+        return false;
     } catch (...) {
+        denseGivesWay(QStringLiteral("cannot read the clip"));
         return false;
     }
     const int w = m_clip->width() * tulvo::DenseScale;
     const int h = m_clip->height() * tulvo::DenseScale;
     if (dense->width() != w || dense->height() != h || dense->frameCount() != m_clip->frameCount() ||
-        dense->pixels().size() != std::size_t(w) * std::size_t(h))
+        dense->pixels().size() != std::size_t(w) * std::size_t(h)) {
+        denseGivesWay(QStringLiteral("%1×%2 in %3 frames, where the design clip at twice its size is "
+                                     "%4×%5 in %6")
+                          .arg(dense->width())
+                          .arg(dense->height())
+                          .arg(dense->frameCount())
+                          .arg(w)
+                          .arg(h)
+                          .arg(m_clip->frameCount()));
         return false;
+    }
     // The frame on screen now, so the switch shows the same moment of the strike.
-    if (dense->decodeFrame(std::max(m_currentFrame, 1) - 1).empty())
+    std::string frameError;
+    if (dense->decodeFrame(std::max(m_currentFrame, 1) - 1, &frameError).empty()) {
+        denseGivesWay(QString::fromStdString(frameError));
         return false;
+    }
     m_dense = std::move(dense);
     showBuffer(*m_dense, tulvo::DenseScale);
     return true;
+}
+
+void TAnimate::denseGivesWay(const QString &reason)
+{
+    qCInfo(lcClips).noquote().nospace()
+        << "shows " << m_fileName << " in place of "
+        << QString::fromStdString(tulvo::denseFileName(m_fileName.toStdString())) << ": " << reason;
 }
 
 void TAnimate::dropDense()
@@ -258,8 +289,10 @@ void TAnimate::chooseDensity()
 bool TAnimate::decode(int frame)
 {
     if (m_dense) {
-        if (!m_dense->decodeFrame(frame - 1).empty())
+        std::string frameError;
+        if (!m_dense->decodeFrame(frame - 1, &frameError).empty())
             return true;
+        denseGivesWay(QString::fromStdString(frameError));
         dropDense(); // a damaged dense clip gives way to the design clip
     }
     return !m_clip->decodeFrame(frame - 1).empty();

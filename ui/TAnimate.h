@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -13,6 +14,11 @@
 namespace tulvo::media {
 class Clip;
 }
+
+// What the players have to say about their clips: why one is blank (the reason openError()
+// gives) and why one shows the design clip where a @2x clip was looked for. Silent unless a
+// developer asks for it, as with QT_LOGGING_RULES="tulvobash.clips=true": players see nothing.
+Q_DECLARE_LOGGING_CATEGORY(lcClips)
 
 // Plays one AVI clip from a file. Idle at creation; opens its clip when first shown (or when
 // started) and then shows frame 1; a clip that cannot be opened leaves it blank. Starting plays
@@ -49,7 +55,7 @@ public:
     bool isPlaying() const { return m_timer.isActive(); } // idle players run no timer
     bool open(); // opens the clip if not yet open; false when it cannot be used
     // Why the clip could not be used, as the reader put it; empty while open or not yet tried.
-    // The player itself reports nothing: it stays blank.
+    // The player itself shows nothing of it: it stays blank, and says why in lcClips.
     QString openError() const { return m_openError; }
 
     int FrameCount() const;                         // 0 until open
@@ -79,6 +85,7 @@ private:
     void showBuffer(const tulvo::media::Clip &clip, int ratio);
     bool wantsDense() const;
     bool openDense();
+    void denseGivesWay(const QString &reason);
     void dropDense();
     void chooseDensity();
     void nextFrame();

@@ -22,18 +22,15 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+constexpr QRect rectOf(const tulvo::Place &place)
+{
+    return {place.left, place.top, place.width, place.height};
+}
+
 // Where the controls are, in the client area below the menu bar.
 constexpr QRect Label1Rect{136, 288, 26, 29};
 constexpr QRect Gauge1Rect{16, 320, 273, 25};
 constexpr QPoint Label2Pos{0, 8};
-constexpr QPoint AnimatePos{48, 48};
-constexpr std::array<QRect, 5> WeaponRects{{
-    {328, 56, 89, 33},
-    {328, 96, 89, 33},
-    {328, 136, 89, 33},
-    {328, 176, 89, 33},
-    {328, 216, 89, 33},
-}};
 constexpr QRect Button6Rect{328, 352, 105, 25};
 constexpr QRect Form1Outer{262, 147, 446, 427};
 
@@ -131,38 +128,42 @@ void TForm1::buildControls()
     Label2->move(Label2Pos);
     Label2->adjustSize();
 
-    const auto makeAnimate = [client](int k) {
+    // A player and a button a weapon, each from the weapon's row. The players lie stacked in the
+    // table's order, each above the ones before it; the buttons stand clear of them.
+    StrikeClips::Players players{};
+    for (const tulvo::Weapon &weapon : tulvo::WeaponTable) {
+        const std::size_t i = std::size_t(weapon.weapon - 1);
         auto *player = new TAnimate(client);
-        const tulvo::ClipEntry &clip = tulvo::ClipTable[k - 1];
-        player->setObjectName(QString::fromLatin1(clip.player));
-        player->setGeometry(QRect(AnimatePos, QSize(clip.width, clip.height)));
-        player->setStopFrame(clip.frames);
-        player->setFilePath(findClip(clip.fileName));
-        // Named by the weapon whose strike it shows, so a listener can tell the five apart.
-        player->setAccessibleName(QStringLiteral("Тулво: ") +
-                                  fromUtf8(tulvo::WeaponTable[k - 1].caption).toLower());
-        return player;
-    };
-    const auto makeWeapon = [client](int k) {
-        const tulvo::Weapon &weapon = tulvo::WeaponTable[k - 1];
+        player->setObjectName(QString::fromLatin1(weapon.player));
+        player->setGeometry(rectOf(weapon.playerPlace));
+        player->setStopFrame(weapon.frames);
+        player->setFilePath(findClip(weapon.fileName));
+        // Named by the weapon whose strike it shows, so a listener can tell the players apart.
+        player->setAccessibleName(QStringLiteral("Тулво: ") + fromUtf8(weapon.caption).toLower());
+        players[i] = player;
+
         auto *button = new QPushButton(fromUtf8(weapon.caption), client);
         button->setObjectName(fromUtf8(weapon.button));
         button->setFont(design::designFont(13, true));
-        button->setGeometry(WeaponRects[k - 1]);
-        return button;
-    };
-
-    // The design's order: later controls lie above earlier ones.
-    Animate1 = makeAnimate(1);
-    Button1 = makeWeapon(1);
-    Button2 = makeWeapon(2);
-    Button3 = makeWeapon(3);
-    Animate2 = makeAnimate(2);
-    Animate3 = makeAnimate(3);
-    Button4 = makeWeapon(4);
-    Animate4 = makeAnimate(4);
-    Button5 = makeWeapon(5);
-    Animate5 = makeAnimate(5);
+        button->setGeometry(rectOf(weapon.buttonPlace));
+        m_weaponButtons[i] = button;
+    }
+    m_clips = StrikeClips(players);
+    // The design's names for the first weapons' controls, in the table's order.
+    const std::array designPlayers{&Animate1, &Animate2, &Animate3, &Animate4, &Animate5};
+    const std::array designButtons{&Button1, &Button2, &Button3, &Button4, &Button5};
+    // Each weapon's button has its handler, named after the button as the other handlers are.
+    static constexpr std::array designHandlers{&TForm1::Button1Click, &TForm1::Button2Click,
+                                               &TForm1::Button3Click, &TForm1::Button4Click,
+                                               &TForm1::Button5Click};
+    static_assert(designPlayers.size() == tulvo::WeaponTable.size() &&
+                      designButtons.size() == designPlayers.size() &&
+                      designHandlers.size() == designPlayers.size(),
+                  "every weapon has the design's player, button and handler");
+    for (std::size_t i = 0; i < designPlayers.size(); ++i) {
+        *designPlayers[i] = players[i];
+        *designButtons[i] = m_weaponButtons[i];
+    }
 
     Button6 = new QPushButton(QStringLiteral("Выбор цвета"), client);
     Button6->setObjectName(QStringLiteral("Button6"));
@@ -175,17 +176,17 @@ void TForm1::buildControls()
         needed |= w->geometry();
     client->setMinimumSize(needed.right() + 1, needed.bottom() + 1);
 
-    m_clips = StrikeClips({Animate1, Animate2, Animate3, Animate4, Animate5});
+    // Focus runs through the weapons in their order, then to the colour button.
+    QWidget *previous = nullptr;
+    for (QPushButton *button : m_weaponButtons) {
+        if (previous)
+            setTabOrder(previous, button);
+        previous = button;
+    }
+    setTabOrder(previous, Button6);
 
-    const std::array<QPushButton *, 6> buttons{Button1, Button2, Button3, Button4, Button5, Button6};
-    for (std::size_t i = 1; i < buttons.size(); ++i)
-        setTabOrder(buttons[i - 1], buttons[i]);
-
-    wire(Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    wire(Button2, &QPushButton::clicked, &TForm1::Button2Click);
-    wire(Button3, &QPushButton::clicked, &TForm1::Button3Click);
-    wire(Button4, &QPushButton::clicked, &TForm1::Button4Click);
-    wire(Button5, &QPushButton::clicked, &TForm1::Button5Click);
+    for (std::size_t i = 0; i < designHandlers.size(); ++i)
+        wire(m_weaponButtons[i], &QPushButton::clicked, designHandlers[i]);
     wire(Button6, &QPushButton::clicked, &TForm1::Button6Click);
 }
 
@@ -231,8 +232,12 @@ void TForm1::buildMenu()
 
 QPushButton *TForm1::weaponButton(int k) const
 {
-    const std::array<QPushButton *, 5> buttons{Button1, Button2, Button3, Button4, Button5};
-    return k >= 1 && k <= int(buttons.size()) ? buttons[std::size_t(k - 1)] : nullptr;
+    return k >= 1 && k <= int(m_weaponButtons.size()) ? m_weaponButtons[std::size_t(k - 1)] : nullptr;
+}
+
+tulvo::Controls TForm1::controls() const
+{
+    return tulvo::Controls::of(m_game, m_pausedByMenu);
 }
 
 // The controls show the table of enabled states. Each handler shows what it changes at the
@@ -240,29 +245,31 @@ QPushButton *TForm1::weaponButton(int k) const
 // called, and set the weapons after.
 void TForm1::showControls()
 {
-    N5->setEnabled(m_controls.pauseEnabled());
-    N6->setEnabled(m_controls.continueEnabled());
+    N5->setEnabled(controls().pauseEnabled());
+    N6->setEnabled(controls().continueEnabled());
     showLevels();
     showWeapons();
 }
 
 void TForm1::showLevels()
 {
-    N10->setEnabled(m_controls.levelEnabled(tulvo::dlNovice));
-    N11->setEnabled(m_controls.levelEnabled(tulvo::dlAmateur));
-    N12->setEnabled(m_controls.levelEnabled(tulvo::dlBrawler));
+    const tulvo::Controls shown = controls();
+    N10->setEnabled(shown.levelEnabled(tulvo::dlNovice));
+    N11->setEnabled(shown.levelEnabled(tulvo::dlAmateur));
+    N12->setEnabled(shown.levelEnabled(tulvo::dlBrawler));
 }
 
 void TForm1::showWeapons()
 {
-    for (int k = 1; k <= 5; ++k)
-        weaponButton(k)->setEnabled(m_controls.weaponsEnabled());
+    const bool enabled = controls().weaponsEnabled();
+    for (QPushButton *button : m_weaponButtons)
+        button->setEnabled(enabled);
 }
 
 void TForm1::FormCreate(QObject *)
 {
     m_game.StartGame();
-    m_controls.StartGame();
+    m_pausedByMenu = false;
     showControls();
     m_clips.ShowClip(1);
 }
@@ -325,18 +332,18 @@ void TForm1::N3Click(QObject *)
 
 void TForm1::N5Click(QObject *)
 {
-    m_controls.PauseGame();
-    N5->setEnabled(m_controls.pauseEnabled());
-    N6->setEnabled(m_controls.continueEnabled());
+    m_pausedByMenu = true;
+    N5->setEnabled(controls().pauseEnabled());
+    N6->setEnabled(controls().continueEnabled());
     m_game.PauseGame();
     showWeapons();
 }
 
 void TForm1::N6Click(QObject *)
 {
-    m_controls.ResumeGame();
-    N6->setEnabled(m_controls.continueEnabled());
-    N5->setEnabled(m_controls.pauseEnabled());
+    m_pausedByMenu = false;
+    N6->setEnabled(controls().continueEnabled());
+    N5->setEnabled(controls().pauseEnabled());
     m_game.ResumeGame();
     showWeapons();
 }
@@ -346,7 +353,6 @@ void TForm1::chooseLevel(tulvo::Difficulty code)
 {
     m_game.ChooseDifficulty(code);
     showHealth();
-    m_controls.ChooseDifficulty(code);
     showLevels();
 }
 
@@ -376,12 +382,8 @@ void TForm1::N8Click(QObject *)
 // it is open change nothing.
 void TForm1::Timer1Timer(QObject *)
 {
+    // An end changes no control: the controls follow the level and the menu's pause alone.
     const tulvo::TickResult result = m_game.Tick();
-    // An end changes no control today; the window shows the table only if a tick ever does.
-    const tulvo::Controls before = m_controls;
-    m_controls.Tick(result.outcome);
-    if (m_controls != before)
-        showControls();
     if (result.countdownChanged) {
         showCountdown(Label1, QString::number(result.countdown));
     }

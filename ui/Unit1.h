@@ -20,7 +20,7 @@ class TAnimate;
 class TGauge;
 class TForm2;
 
-// The game window: countdown, health gauge, the five weapons over their clip players, the
+// The game window: countdown, health gauge, the weapons over their clip players, the
 // colour button, the notice line and the menu. It turns each event into calls on the rules
 // and shows what they ask for.
 class TForm1 final : public QMainWindow {
@@ -38,14 +38,15 @@ public:
     void setAboutWindow(TForm2 *about) { m_about = about; }
 
     const tulvo::Game &game() const { return m_game; }
-    // Weapon k's button (Button1 … Button5) and its clip player (Animate1 … Animate5); k runs
-    // 1 … 5, anything else gives nullptr.
+    // Weapon k's button (Button1 …) and its clip player (Animate1 …), as its row of
+    // tulvo::WeaponTable has them; any k that is not a weapon's number gives nullptr.
     QPushButton *weaponButton(int k) const;
     TAnimate *clipPlayer(int k) const { return m_clips.player(k); }
     QColor rememberedColor() const { return m_rememberedColor; }
 
     // Handlers, named after their control and event; each takes the sender.
     void FormCreate(QObject *Sender);
+    // Weapon k's button click: the strike with weapon k.
     void Button1Click(QObject *Sender);
     void Button2Click(QObject *Sender);
     void Button3Click(QObject *Sender);
@@ -102,6 +103,7 @@ private:
     void buildMenu();
     void strike(int weapon);
     void chooseLevel(tulvo::Difficulty code);
+    tulvo::Controls controls() const;
     void showControls();
     void showLevels();
     void showWeapons();
@@ -109,8 +111,9 @@ private:
     QColorDialog *colorDialog();
 
     tulvo::Game m_game;
-    tulvo::Controls m_controls;
+    bool m_pausedByMenu = false; // between " Пауза" and " Продолжить", whatever the game's state
     TPrompts m_prompts;
+    std::array<QPushButton *, tulvo::WeaponTable.size()> m_weaponButtons{};
     StrikeClips m_clips{{}};
     TForm2 *m_about = nullptr;
     QColor m_rememberedColor = Qt::black; // the colour dialog's, black until one is confirmed

@@ -144,6 +144,57 @@ private:
     bool m_inside = false;
 };
 
+// Where start-up time went, each moment as milliseconds since `t0` (the launcher's clock at
+// fork): to main(), the application object, Qt's texts, the windows built, the first paint.
+struct StartupMoments {
+    std::int64_t entered = 0;
+    std::int64_t appReady = 0;
+    std::int64_t textsReady = 0;
+    std::int64_t built = 0;
+};
+
+inline void startupFigures(std::int64_t t0, std::int64_t painted, const StartupMoments &m)
+{
+    figure("startup_ms", double(painted - t0) / 1e6);
+    figure("main_entered_ms", double(m.entered - t0) / 1e6);
+    figure("app_ready_ms", double(m.appReady - t0) / 1e6);
+    figure("texts_ready_ms", double(m.textsReady - t0) / 1e6);
+    figure("built_ms", double(m.built - t0) / 1e6);
+}
+
+// The first repaint in which `target` painted while `accept()` held, seen once. With `startup`
+// set it prints the start-up figures from the launcher's `t0` and ends the program; otherwise it
+// runs `then`, whatever that is by the time the picture is out. Nothing starts before it: each
+// mode sets `then` to what it measures.
+class FirstPaint final {
+    Q_DISABLE_COPY_MOVE(FirstPaint)
+
+public:
+    FirstPaint(QWidget *target, std::function<bool()> accept, bool startup, std::int64_t t0,
+               const StartupMoments &moments)
+        : m_watch(target, std::move(accept), [this, startup, t0, moments](std::int64_t ns) {
+              if (m_seen)
+                  return;
+              m_seen = true;
+              QCoreApplication *app = QCoreApplication::instance();
+              QTimer::singleShot(0, app, [this] { m_watch.detach(); });
+              if (startup) {
+                  startupFigures(t0, ns, moments);
+                  QTimer::singleShot(0, app, [] { QCoreApplication::exit(0); });
+              } else if (then) {
+                  QTimer::singleShot(0, app, then);
+              }
+          })
+    {
+    }
+
+    std::function<void()> then;
+
+private:
+    bool m_seen = false;
+    PaintWatch m_watch;
+};
+
 // The time of each firing of a timer, taken as its event is delivered, before its handler runs.
 // `onTick` (when set) is called then too.
 class TickClock final : public QObject {
@@ -167,24 +218,6 @@ protected:
 
 // Lateness of each tick against the one-second grid that starts at the first: the worst, and
 // the last one's (its drift). In ms.
-// Where start-up time went, each moment as milliseconds since `t0` (the launcher's clock at
-// fork): to main(), the application object, Qt's texts, the windows built, the first paint.
-struct StartupMoments {
-    std::int64_t entered = 0;
-    std::int64_t appReady = 0;
-    std::int64_t textsReady = 0;
-    std::int64_t built = 0;
-};
-
-inline void startupFigures(std::int64_t t0, std::int64_t painted, const StartupMoments &m)
-{
-    figure("startup_ms", double(painted - t0) / 1e6);
-    figure("main_entered_ms", double(m.entered - t0) / 1e6);
-    figure("app_ready_ms", double(m.appReady - t0) / 1e6);
-    figure("texts_ready_ms", double(m.textsReady - t0) / 1e6);
-    figure("built_ms", double(m.built - t0) / 1e6);
-}
-
 inline void tickFigures(const std::vector<std::int64_t> &ticks, int count)
 {
     double worst = 0;

@@ -54,24 +54,11 @@ int main(int argc, char *argv[])
     window.resize(446, 427);
     const std::int64_t built = probe::nowNs();
 
-    std::function<void()> afterFirstFrame;
-    bool painted = false;
-    probe::PaintWatch firstPaint(
-        label, [] { return true; },
-        [&](std::int64_t ns) {
-            if (painted)
-                return;
-            painted = true;
-            QTimer::singleShot(0, &app, [&firstPaint] { firstPaint.detach(); });
-            if (mode == QLatin1String("startup")) {
-                const std::int64_t t0 = probe::option(args, QStringLiteral("--t0")).toLongLong();
-                // It loads no texts: that stage takes no time.
-                probe::startupFigures(t0, ns, {entered, appReady, appReady, built});
-                QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
-            } else if (afterFirstFrame) {
-                QTimer::singleShot(0, &app, afterFirstFrame);
-            }
-        });
+    // It loads no texts: that stage takes no time.
+    probe::FirstPaint firstPaint(label, [] { return true; }, mode == QLatin1String("startup"),
+                                 probe::option(args, QStringLiteral("--t0")).toLongLong(),
+                                 {entered, appReady, appReady, built});
+    std::function<void()> &afterFirstFrame = firstPaint.then;
 
     QTimer second;
     second.setTimerType(Qt::PreciseTimer);

@@ -22,7 +22,7 @@
 // The game built as its main() builds it, measured in one way per run:
 //   bench_game startup --t0 NS   start-up to Animate1's first frame on screen (NS: the
 //                                launcher's CLOCK_MONOTONIC reading just before it started us)
-//   bench_game memory            peak resident memory of a session that plays all five clips
+//   bench_game memory            peak resident memory of a session that plays every clip
 //   bench_game ticks MODE        lateness of 20 ticks of Timer1; MODE plain, clip (clips play
 //                                throughout) or box (a message box is open from the second on)
 //   bench_game endbox            ticks of Timer1 delivered while the game's own end box is open
@@ -83,41 +83,30 @@ int main(int argc, char *argv[])
     std::int64_t built = probe::nowNs();
 
     // Whatever the mode, nothing starts before the window shows Animate1's first frame.
-    std::function<void()> afterFirstFrame;
-    bool firstFrameSeen = false;
-    probe::PaintWatch firstFrame(
-        form->Animate1, [form] { return form->Animate1->CurrentFrame() == 1; },
-        [&](std::int64_t ns) {
-            if (firstFrameSeen)
-                return;
-            firstFrameSeen = true;
-            QTimer::singleShot(0, &app, [&firstFrame] { firstFrame.detach(); });
-            if (mode == QLatin1String("startup")) {
-                const std::int64_t t0 = probe::option(args, QStringLiteral("--t0")).toLongLong();
-                probe::startupFigures(t0, ns, {entered, appReady, textsReady, built});
-                QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
-            } else if (afterFirstFrame) {
-                QTimer::singleShot(0, &app, afterFirstFrame);
-            }
-        });
+    probe::FirstPaint firstFrame(form->Animate1, [form] { return form->Animate1->CurrentFrame() == 1; },
+                                 mode == QLatin1String("startup"),
+                                 probe::option(args, QStringLiteral("--t0")).toLongLong(),
+                                 {entered, appReady, textsReady, built});
+    std::function<void()> &afterFirstFrame = firstFrame.then;
 
     probe::TickClock clock(form->Timer1);
     std::vector<double> latencies;
     std::unique_ptr<probe::PaintWatch> gaugeWatch;
     int expectedHealth = -1;
     std::int64_t clickedAt = 0;
+    constexpr int weapons = int(tulvo::WeaponTable.size());
 
     if (mode == QLatin1String("memory")) {
         // Each weapon in turn, the next once the clip before has played out; then the win.
         afterFirstFrame = [&] {
-            for (int k = 1; k <= 5; ++k)
+            for (int k = 1; k <= weapons; ++k)
                 QObject::connect(form->clipPlayer(k), &TAnimate::OnStop, &app, [form, k] {
-                    if (k < 5)
+                    if (k < int(tulvo::WeaponTable.size()))
                         form->weaponButton(k + 1)->click();
                 });
             form->weaponButton(1)->click();
             probe::every(&app, 20, [&] {
-                if (!openBox() || form->clipPlayer(5)->Active())
+                if (!openBox() || form->clipPlayer(weapons)->Active())
                     return true;
                 probe::figure("peak_rss_kb", probe::peakRssKb());
                 closeBoxes();
@@ -149,7 +138,7 @@ int main(int argc, char *argv[])
                 probe::every(&app, 450, [&, strikes] {
                     if (form->game().Health() <= 30)
                         (form->N10->isEnabled() ? form->N10 : form->N11)->trigger();
-                    form->weaponButton(*strikes % 5 + 1)->click();
+                    form->weaponButton(*strikes % weapons + 1)->click();
                     ++*strikes;
                     return true;
                 });
@@ -211,7 +200,7 @@ int main(int argc, char *argv[])
                     }
                     // A little room between strikes: some land while a clip plays, some after.
                     QTimer::singleShot(int(latencies.size() % 4) * 15, &app, [&] {
-                        const std::size_t k = latencies.size() % 5;
+                        const std::size_t k = latencies.size() % tulvo::WeaponTable.size();
                         const int damage = tulvo::WeaponTable[k].damage;
                         if (form->game().Health() - damage < 1) {
                             // A level refills the gauge (not timed); the strike follows its repaint.

@@ -1,4 +1,5 @@
 #include "game/Clips.h"
+#include "game/Weapons.h"
 #include "media/Clip.h"
 #include "media/ClipWriter.h"
 #include "tests/common/Fixtures.h"
@@ -147,10 +148,10 @@ int main(int argc, char **argv)
     }
     const bool named = !paths.empty();
     if (!named) {
-        for (const tulvo::ClipEntry &entry : tulvo::ClipTable)
+        for (const tulvo::Weapon &entry : tulvo::WeaponTable)
             paths.push_back(std::string(TULVO_SOURCE_DIR) + "/assets/avi/" + entry.fileName);
         // The same clips drawn for high-density screens: four times the pixels a frame.
-        for (const tulvo::ClipEntry &entry : tulvo::ClipTable)
+        for (const tulvo::Weapon &entry : tulvo::WeaponTable)
             paths.push_back(std::string(TULVO_SOURCE_DIR) + "/assets/avi/" +
                             tulvo::denseFileName(entry.fileName));
     }

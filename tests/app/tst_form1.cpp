@@ -5,10 +5,13 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include "tulvo/IconSizes.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +24,8 @@
 #include <memory>
 
 namespace {
+
+constexpr int Weapons = int(tulvo::WeaponTable.size());
 
 // Records every box instead of showing it.
 struct Recorded {
@@ -56,7 +61,7 @@ public:
         for (QAction *item : {form.N5, form.N6, form.N10, form.N11, form.N12})
             connect(item, &QAction::enabledChanged, this,
                     [this, item](bool on) { note(item->objectName(), on); });
-        for (int k = 1; k <= 5; ++k)
+        for (int k = 1; k <= Weapons; ++k)
             form.weaponButton(k)->installEventFilter(this);
     }
     QStringList entries;
@@ -91,6 +96,7 @@ private slots:
 
     void firstStart();
     void layoutAsDesigned();
+    void weaponsAsTheirRows();
     void strikesTakeDamage_data();
     void strikesTakeDamage();
     void rapidClicksPlayOnceAndDamageEachTime();
@@ -124,13 +130,12 @@ private:
             QFAIL(qPrintable("no control " + what));
     }
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-    // How many of the five weapon buttons are enabled.
+    // How many of the weapon buttons are enabled.
     int weaponsEnabled() const
     {
         int n = 0;
-        for (QPushButton *b :
-             {m_form->Button1, m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5})
-            n += b->isEnabled() ? 1 : 0;
+        for (int k = 1; k <= Weapons; ++k)
+            n += m_form->weaponButton(k)->isEnabled() ? 1 : 0;
         return n;
     }
 
@@ -169,7 +174,7 @@ void TestForm1::init()
     const QStringList clips =
         fixture::writePlayerClips(QDir(m_dir.path()), QSize(224, 229), fixture::periodMs(20));
     QVERIFY(!clips.isEmpty());
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= Weapons; ++k)
         m_form->clipPlayer(k)->setFileName(clips[k - 1]);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -191,19 +196,21 @@ void TestForm1::firstStart()
     QVERIFY(m_form->Animate1->isVisible());
     QVERIFY(m_form->Animate1->isOpen());
     QCOMPARE(m_form->Animate1->CurrentFrame(), 1);
-    for (int k = 2; k <= 5; ++k)
+    for (int k = 2; k <= Weapons; ++k)
         QVERIFY(!m_form->clipPlayer(k)->isVisible());
     QVERIFY(!m_form->N10->isEnabled());
     QVERIFY(!m_form->N6->isEnabled());
     QVERIFY(m_form->N5->isEnabled() && m_form->N11->isEnabled() && m_form->N12->isEnabled());
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= Weapons; ++k)
         QVERIFY(m_form->weaponButton(k)->isEnabled());
     QVERIFY(m_form->Timer1->isSingleShot() == false);
     QCOMPARE(m_form->Timer1->interval(), 1000);
     QCOMPARE(m_form->Timer1->timerType(), Qt::PreciseTimer);
     // Once painted, the window's icon, and the one every other window takes, carry every size
     // it is drawn in.
-    const QList<QSize> sizes{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    QList<QSize> sizes;
+    for (const int size : tulvo::IconSizes)
+        sizes << QSize(size, size);
     QTRY_COMPARE(m_form->windowIcon().availableSizes(), sizes);
     QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
 }
@@ -247,15 +254,67 @@ void TestForm1::layoutAsDesigned()
         while (w->focusPolicy() == Qt::NoFocus);
         return w;
     };
+    // The weapons in their order (Button1 … Button5), then the colour button.
+    QList<QWidget *> chain;
+    for (int k = 2; k <= Weapons; ++k)
+        chain << m_form->weaponButton(k);
+    QCOMPARE(chain.mid(0, 4),
+             QList<QWidget *>({m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5}));
     QWidget *focus = m_form->Button1;
-    for (QWidget *next :
-         {m_form->Button2, m_form->Button3, m_form->Button4, m_form->Button5, m_form->Button6}) {
+    for (QWidget *next : chain << m_form->Button6) {
         focus = nextFocus(focus);
         QCOMPARE(focus, next);
     }
     QCOMPARE(m_form->Button1->font().pixelSize(), 13);
     QVERIFY(m_form->Button1->font().bold());
     QCOMPARE(m_form->Label1->font().pixelSize(), 24);
+}
+
+// Every row of the weapon table is on the window: its button with caption and place, its player
+// with its place and clip, and the button strikes with that player and that damage.
+void TestForm1::weaponsAsTheirRows()
+{
+    const auto rect = [](const tulvo::Place &p) { return QRect(p.left, p.top, p.width, p.height); };
+    const QWidget *client = m_form->centralWidget();
+    // A window built as the game builds it, its clips where the game looks for them.
+    TForm1 fresh;
+    fresh.Timer1->stop();
+    QWidget *focus = m_form->weaponButton(1);
+    for (const tulvo::Weapon &row : tulvo::WeaponTable) {
+        const QString name = QString::fromUtf8(row.button.data(), qsizetype(row.button.size()));
+        QPushButton *button = m_form->weaponButton(row.weapon);
+        TAnimate *player = m_form->clipPlayer(row.weapon);
+        QVERIFY2(button && player, qPrintable(name));
+        QCOMPARE(m_form->findChild<QPushButton *>(name), button);
+        QCOMPARE(button->text(), QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size())));
+        QCOMPARE(button->geometry(), rect(row.buttonPlace));
+        QVERIFY(button->isVisible());
+        QVERIFY(client->rect().contains(button->geometry()));
+        QCOMPARE(m_form->findChild<TAnimate *>(QString::fromLatin1(row.player)), player);
+        QCOMPARE(player->geometry(), rect(row.playerPlace));
+        QCOMPARE(QFileInfo(fresh.clipPlayer(row.weapon)->FileName()).fileName(),
+                 QString::fromLatin1(row.fileName));
+        QCOMPARE(fresh.clipPlayer(row.weapon)->StopFrame(), row.frames);
+        // No button lies under a player, whichever player shows.
+        for (const tulvo::Weapon &other : tulvo::WeaponTable)
+            QVERIFY(!rect(other.playerPlace).intersects(button->geometry()));
+        if (row.weapon > 1) {
+            do
+                focus = focus->nextInFocusChain();
+            while (focus->focusPolicy() == Qt::NoFocus);
+            QCOMPARE(focus, button);
+        }
+
+        (m_form->N11->isEnabled() ? m_form->N11 : m_form->N10)->trigger(); // a full gauge
+        click(button);
+        QCOMPARE(m_form->game().Health(), 100 - row.damage);
+        for (const tulvo::Weapon &other : tulvo::WeaponTable)
+            QCOMPARE(m_form->clipPlayer(other.weapon)->isVisible(), other.weapon == row.weapon);
+        QVERIFY(player->Active());
+    }
+    QCOMPARE(m_form->weaponButton(0), nullptr);
+    QCOMPARE(m_form->weaponButton(int(tulvo::WeaponTable.size()) + 1), nullptr);
+    QVERIFY(m_rec.errors.isEmpty());
 }
 
 void TestForm1::strikesTakeDamage_data()
@@ -277,7 +336,7 @@ void TestForm1::strikesTakeDamage()
     click(m_form->weaponButton(weapon));
     QCOMPARE(m_form->Gauge1->Progress(), health);
     QCOMPARE(m_form->game().Health(), health);
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= Weapons; ++k)
         QCOMPARE(m_form->clipPlayer(k)->isVisible(), k == weapon);
     QVERIFY(m_form->clipPlayer(weapon)->Active());
     QVERIFY(m_rec.errors.isEmpty());
@@ -383,7 +442,7 @@ void TestForm1::pauseContinueAndLevels()
     QCOMPARE(m_form->Label1->text(), QStringLiteral("19"));
     m_form->N6->trigger();
     QVERIFY(m_form->N5->isEnabled() && !m_form->N6->isEnabled());
-    QCOMPARE(weaponsEnabled(), 5);
+    QCOMPARE(weaponsEnabled(), Weapons);
     tick();
     QCOMPARE(m_form->Label1->text(), QStringLiteral("18"));
 
@@ -423,8 +482,10 @@ void TestForm1::handlerStepsInOrder_data()
 
     const auto weapons = [](const char *onOff, const char *when) {
         QStringList out;
-        for (int k = 1; k <= 5; ++k)
-            out << QStringLiteral("Button%1 %2 (%3)").arg(k).arg(QLatin1String(onOff), QLatin1String(when));
+        for (const tulvo::Weapon &w : tulvo::WeaponTable)
+            out << QStringLiteral("%1 %2 (%3)")
+                       .arg(QString::fromUtf8(w.button.data(), qsizetype(w.button.size())),
+                            QLatin1String(onOff), QLatin1String(when));
         return out;
     };
     QTest::newRow("pause: its items, the rules, then the weapons")
@@ -460,7 +521,7 @@ void TestForm1::handlerStepsInOrder()
 // Ticks that arrive while the end message is open change nothing and open no second box.
 void TestForm1::endMessageWhileTicksArrive()
 {
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= Weapons; ++k)
         click(m_form->weaponButton(k));
     QCOMPARE(m_form->Gauge1->Progress(), 0);
     QStringList labelsDuringBox;

@@ -1,4 +1,5 @@
 #include "media/Clip.h"
+#include "tulvo/IconSizes.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -339,7 +340,7 @@ void TestAssets::still_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("height");
     QTest::addColumn<bool>("alpha");
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
+    for (const int size : tulvo::IconSizes) {
         const QString path = QStringLiteral("icons/tulvobash-%1.png").arg(size);
         QTest::newRow(qPrintable(path)) << path << size << size << true;
     }
@@ -413,7 +414,7 @@ void TestAssets::windowsIcon()
     QVERIFY(ico.size() >= 6);
     QCOMPARE(u16(0), 0u);
     QCOMPARE(u16(2), 1u);
-    const QList<int> sizes{16, 32, 48, 64, 128, 256};
+    const QList<int> sizes(tulvo::IconSizes.begin(), tulvo::IconSizes.end());
     QCOMPARE(u16(4), quint32(sizes.size()));
     quint32 end = 6 + 16 * quint32(sizes.size());
     for (qsizetype i = 0; i < sizes.size(); ++i) {

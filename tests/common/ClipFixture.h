@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/Clips.h"
+#include "game/Weapons.h"
 #include "media/ClipWriter.h"
 
 #include <QColor>
@@ -60,14 +60,14 @@ inline QString writeSolidClip(const QDir &dir, const QString &name, int frames, 
     return writeClip(dir, name, spec, data);
 }
 
-// Five solid clips clip1.avi … clip5.avi, one a player, with the frame counts of the game's clip
-// table; returns their paths, or an empty list on failure.
+// Solid clips clip1.avi …, one a player, with the frame counts of the game's weapon table; returns their
+// paths, or an empty list on failure.
 inline QStringList writePlayerClips(const QDir &dir, QSize size, std::uint32_t framePeriodUs)
 {
     QStringList paths;
-    for (std::size_t k = 0; k < tulvo::ClipTable.size(); ++k) {
+    for (std::size_t k = 0; k < tulvo::WeaponTable.size(); ++k) {
         const QString path = writeSolidClip(dir, QStringLiteral("clip%1.avi").arg(k + 1),
-                                            tulvo::ClipTable[k].frames, size, framePeriodUs);
+                                            tulvo::WeaponTable[k].frames, size, framePeriodUs);
         if (path.isEmpty())
             return {};
         paths << path;

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root and checks what a desktop finds there: the binary, its
-# clips where the binary looks for them, the desktop entry and metainfo (validated as installed),
-# an icon of the stated size in each hicolor folder, and a man page troff reads cleanly.
-#   check_install.sh BUILD_DIR SCRATCH_DIR CLIP_LIST
-# CLIP_LIST is the build's list of the clips (clips.txt): every file named in it must be installed.
+# clips where the binary looks for them, the desktop entry and metainfo (validated as installed,
+# and composed into a software centre's catalogue where appstream-compose is installed),
+# an icon of the stated size in each hicolor folder, a man page troff reads cleanly, and no run
+# path that looks for libraries where none are (check_runpath.sh).
+#   check_install.sh BUILD_DIR SCRATCH_DIR CLIP_LIST ICON_LIST
+# CLIP_LIST is the build's list of the clips (clips.txt): every file named in it must be installed;
+# ICON_LIST its list of the icon's sizes (icon-sizes.txt): each must be installed.
 set -euo pipefail
 build=$1
 root=$2
 clips=$(cat "$3")
+icon_sizes=$(cat "$4")
 app_id=example.tulvobash.TulvobashII
 
 rm -rf "$root"
@@ -25,7 +29,7 @@ for clip in $clips; do
     # The game looks in ../share/tulvobash/avi from its own folder.
     [ -s "$usr/bin/../share/tulvobash/avi/$clip" ] || problem "clip $clip is not in share/tulvobash/avi"
 done
-for size in 16 32 48 64 128 256; do
+for size in $icon_sizes; do
     icon=$usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
     if [ ! -f "$icon" ]; then
         problem "no ${size}x${size} icon"
@@ -50,10 +54,28 @@ done
 [ -f "$desktop" ] && { desktop-file-validate "$desktop" || problem "desktop-file-validate"; }
 # validate-tree also checks that the metainfo's launchable and icon are there.
 [ -f "$metainfo" ] && { appstreamcli validate-tree --no-net "$root" || problem "appstreamcli validate-tree"; }
+# What a software centre reads is the catalogue composed from the tree, which keeps only the
+# tags its AppStream version knows: it must still name the developer and the game's language.
+if [ -f "$metainfo" ] && [ -x /usr/libexec/appstreamcli-compose ]; then
+    catalogue_root=$root.catalogue
+    rm -rf "$catalogue_root"
+    appstreamcli compose --no-net --origin=tulvobash --result-root="$catalogue_root" "$root" >/dev/null ||
+        problem "appstreamcli compose"
+    catalogue=$(find "$catalogue_root" -name 'tulvobash.xml.gz' -exec zcat {} +)
+    grep -q -E '<developer_name>The Tulvobash II developers</developer_name>|<developer( [^>]*)?>' <<<"$catalogue" ||
+        problem "the composed catalogue names no developer"
+    grep -q '<lang percentage="100">ru</lang>' <<<"$catalogue" ||
+        problem "the composed catalogue does not give the game as wholly Russian"
+    grep -q '<url type="bugtracker">' <<<"$catalogue" || problem "the composed catalogue has no bug tracker"
+    rm -rf "$catalogue_root"
+fi
 if [ -f "$man" ]; then
     warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$man" 2>&1)
     [ -z "$warnings" ] || problem "troff warnings in the man page: $warnings"
 fi
+
+# The installed program looks for libraries only where they are.
+"$(dirname "$0")/check_runpath.sh" "$root" >/dev/null || problem "a run path of the installed tree looks where no library is"
 
 # Only what belongs to the game lands in the prefix.
 clip_names=$(echo $clips | sed 's/\./\\./g; s/ /|/g')

@@ -37,45 +37,30 @@ import time
 
 sys.dont_write_bytecode = True  # nothing lands in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+import design  # noqa: E402
 import xsession  # noqa: E402
+from design import (ABOUT_GEOMETRY, ABOUT_PICTURE, ABOUT_TITLE, APP_TITLE, CLIP_ERROR, COLOUR_BUTTON,  # noqa: E402
+                    CONTROLS_BOTTOM, COUNTDOWN, FIRST_ROUND_SECONDS, FULL_HEALTH, LABEL1_POS, LOST, WEAPONS,
+                    WINDOW_GEOMETRY, WINDOW_TITLE, WON, health_after, strikes_to_win)
 from xsession import Failure, game_env, log, wait_until  # noqa: E402
 
 SYSTEM_PYTHON = "/usr/bin/python3"
 
-WINDOW_TITLE = "Tulvobash II"
-APP_TITLE = "tulvobash"  # the program file's name, lower-cased after the first letter
-WINDOW_GEOMETRY = (262, 147, 446, 427)  # outer, the window manager's frame included
-
-# Design positions in the client area (below the menu bar): role, accessible name, left, top,
-# and width x height where the design fixes them (labels size themselves to their text).
-# Roles are AT-SPI's constants (pyatspi.ROLE_...): their names differ between releases.
-CONTROLS = [
-    ("PUSH_BUTTON", "РУКА", 328, 56, 89, 33),
-    ("PUSH_BUTTON", "МОЛОТ", 328, 96, 89, 33),
-    ("PUSH_BUTTON", "ПРЕСС", 328, 136, 89, 33),
-    ("PUSH_BUTTON", "ШОКЕР", 328, 176, 89, 33),
-    ("PUSH_BUTTON", "ПИСТОЛЕТ", 328, 216, 89, 33),
-    ("PUSH_BUTTON", "Выбор цвета", 328, 352, 105, 25),
-    ("PROGRESS_BAR", "Здоровье Тулво", 16, 320, 273, 25),
-]
-CONTROLS_BOTTOM = 352 + 25  # the lowest control's lower edge in the client area
-COUNTDOWN = "Осталось секунд"  # Label1's accessible name; the number is its description
-LABEL1_POS = (136, 288)
-GAUGE = "Здоровье Тулво"
-# The five players, in the weapons' order, each named for the strike it shows.
-PLAYERS = ["Тулво: рука", "Тулво: молот", "Тулво: пресс", "Тулво: шокер", "Тулво: пистолет"]
-ABOUT_TITLE = "О программе"
-ABOUT_GEOMETRY = (405, 265, 235, 260)
-ABOUT_PICTURE = (225, 233)  # the picture control's size: the client area never cuts it off
+# The controls with a place of their own, as the accessibility bus has them: role, accessible
+# name, and the design's left, top, width and height in the client area. Roles are AT-SPI's
+# constants (pyatspi.ROLE_...): their names differ between releases.
+GAUGE = design.GAUGE[0]
+CONTROLS = ([("PUSH_BUTTON", w.caption, *w.place) for w in WEAPONS] + [("PUSH_BUTTON", COLOUR_BUTTON[0], *COLOUR_BUTTON[1])]
+            + [("PROGRESS_BAR", GAUGE, *design.GAUGE[1])])
+# The players, in the weapons' order, each named for the strike it shows.
+PLAYERS = [w.player for w in WEAPONS]
+HAND = WEAPONS[0]  # the first weapon, the one a scenario strikes with when any will do
 DESKTOPS = ["bare", "openbox", "icewm", "xfwm4", "fluxbox", "wayland"]
 
 
 def role(name):
     return getattr(pyatspi, "ROLE_" + name)
 
-WON = "Вы победили!!!"
-LOST = "Вы проиграли!!!"
-CLIP_ERROR = "Cannot open AVI."
 
 
 class Session(xsession.Session):
@@ -516,10 +501,11 @@ def first_look(s, game):
     label = game.countdown_label()
     expect("the countdown's place", extents(label)[:2], (ox + LABEL1_POS[0], oy + LABEL1_POS[1]))
     first = game.countdown()
-    if first not in ("20", "19"):
-        raise Failure(f'the countdown starts at {first!r}, expected "20" (or "19" after the first tick)')
+    if first not in (str(FIRST_ROUND_SECONDS), str(FIRST_ROUND_SECONDS - 1)):
+        raise Failure(f'the countdown starts at {first!r}, expected "{FIRST_ROUND_SECONDS}" (or one less after the '
+                      'first tick)')
     log(f"countdown first read as {first}")
-    expect("gauge at start", game.gauge(), 100)
+    expect("gauge at start", game.gauge(), FULL_HEALTH)
     expect("players on the bus", sorted(n.name for n in game.walk() if n.name in PLAYERS), sorted(PLAYERS))
     expect("the player showing at start", game.showing_player(), PLAYERS[0])
 
@@ -530,9 +516,8 @@ def play_to_win(s, binary):
     first_look(s, game)
     s.screenshot("start")
 
-    # Four strikes take 90; the fifth (25, clamped) brings the gauge to 0.
-    strikes = [("РУКА", "hand", 85), ("МОЛОТ", "hammer", 65), ("ПРЕСС", "press", 40), ("ШОКЕР", "shocker", 10),
-               ("ПИСТОЛЕТ", "pistol", 0)]
+    # The weapons in order bring the gauge to 0 (the last strike clamped).
+    strikes = [(w.caption, w.gloss, after) for w, after in strikes_to_win()]
     for k, (caption, weapon, after) in enumerate(strikes):
         game.press(caption)
         wait_value(game, f"the gauge after {caption}", game.gauge, after)
@@ -611,19 +596,19 @@ def pause_and_continue(s, binary):
         about_twice(s, game)
 
     game.menu("Настройка", " Пауза")
-    wait_until("the weapons to grey out", lambda: not game.find("PUSH_BUTTON", "РУКА").getState().contains(
+    wait_until("the weapons to grey out", lambda: not game.find("PUSH_BUTTON", HAND.caption).getState().contains(
         pyatspi.STATE_ENABLED), 5, game)
     frozen = game.countdown()
     log(f"paused at {frozen}")
     s.screenshot("paused")
-    game.press("РУКА")  # greyed: the press must do nothing
+    game.press(HAND.caption)  # greyed: the press must do nothing
     time.sleep(2.5)
     expect("countdown while paused", game.countdown(), frozen)
-    expect("gauge after pressing a greyed weapon", game.gauge(), 100)
+    expect("gauge after pressing a greyed weapon", game.gauge(), FULL_HEALTH)
 
     game.menu("Настройка", " Продолжить")
     wait_value(game, "the countdown after continue", game.countdown, str(int(frozen) - 1), timeout=4)
-    wait_until("the weapons to come back", lambda: game.find("PUSH_BUTTON", "РУКА").getState().contains(
+    wait_until("the weapons to come back", lambda: game.find("PUSH_BUTTON", HAND.caption).getState().contains(
         pyatspi.STATE_ENABLED), 5, game)
     s.screenshot("continued")
 
@@ -659,7 +644,7 @@ def wait_for_loss(s, binary):
     numbers = [int(v) for v, _ in seen]
     log(f"countdown seen: {' '.join(v for v, _ in seen)}; {seen[-1][1] - seen[0][1]:.1f}s from "
         f"{seen[0][0]} to the box")
-    if numbers[0] not in (20, 19) or numbers[-1] != 0 or any(a - b != 1 for a, b in zip(numbers, numbers[1:])):
+    if numbers[0] not in (FIRST_ROUND_SECONDS, FIRST_ROUND_SECONDS - 1) or numbers[-1] != 0 or any(a - b != 1 for a, b in zip(numbers, numbers[1:])):
         raise Failure(f"the countdown went {' '.join(map(str, numbers))} before the box")
     box = game.wait_box(LOST, icon=False, centred=True)
     expect("countdown with the loss box open", game.countdown(), "0")
@@ -675,8 +660,8 @@ def read_clip_list(path):
     """The files of each player's clip, in the weapons' order, as the build lists them."""
     with open(path) as f:
         players = [line.split() for line in f if line.strip()]
-    if len(players) != 5:
-        raise Failure(f"{path} lists {len(players)} clips, not one for each of the five weapons")
+    if len(players) != len(WEAPONS):
+        raise Failure(f"{path} lists {len(players)} clips, not one for each of the {len(WEAPONS)} weapons")
     return players
 
 
@@ -693,23 +678,25 @@ def find_clip_folder(binary, clips):
 
 def missing_clip(s, binary):
     # A copy of the game whose pistol clip (the fifth weapon's) is gone: nothing else may notice.
+    at = 4
+    pistol = WEAPONS[at]
     copy_bin = s.mkdir("nogun/bin")
     shutil.copy2(binary, copy_bin)
     avi = os.path.join(copy_bin, "avi")
     shutil.copytree(find_clip_folder(binary, s.clips), avi)
-    for name in s.clips[4]:
+    for name in s.clips[at]:
         os.remove(os.path.join(avi, name))
     game = s.launch(os.path.join(copy_bin, os.path.basename(binary)), "nogun")
     game.wait_started()
 
-    game.press("ПИСТОЛЕТ")
+    game.press(pistol.caption)
     box = game.wait_box(CLIP_ERROR, icon=True)
-    expect("gauge after the failed strike", game.gauge(), 100)
+    expect("gauge after the failed strike", game.gauge(), FULL_HEALTH)
     s.screenshot("no-clip-error")
     game.close_box(box)
 
-    game.press("РУКА")
-    wait_value(game, "the gauge after a strike that follows the error", game.gauge, 85)
+    game.press(HAND.caption)
+    wait_value(game, "the gauge after a strike that follows the error", game.gauge, health_after([HAND])[0])
     s.screenshot("no-clip-goes-on")
 
     game.wait_exit(game.close_main())

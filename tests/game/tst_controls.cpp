@@ -80,7 +80,8 @@ void TestControls::situations_data()
         << "+-+";
 }
 
-// After each situation the controls are exactly as the table has them.
+// After each situation the controls are exactly as the table has them: what the game and the
+// menu's pause have come to, whatever the road there.
 void TestControls::situations()
 {
     QFETCH(Ops, ops);
@@ -89,27 +90,38 @@ void TestControls::situations()
     QFETCH(bool, weapons);
     QFETCH(QString, levels);
 
-    Controls controls;
+    Game game;
+    bool paused = false;
     for (const Op &op : ops) {
         switch (op.kind) {
         case Op::Start:
-            controls.StartGame();
+            game.StartGame();
             break;
         case Op::Pause:
-            controls.PauseGame();
+            paused = true;
+            game.PauseGame();
             break;
         case Op::Continue:
-            controls.ResumeGame();
+            paused = false;
+            game.ResumeGame();
             break;
         case Op::Level:
-            controls.ChooseDifficulty(op.level);
+            game.ChooseDifficulty(op.level);
             break;
-        case Op::End:
-            controls.Tick(op.outcome);
+        case Op::End: {
+            // Beaten, or left until the time is up; then the tick that ends it.
+            if (op.outcome == TickOutcome::Won)
+                while (game.Health() > 0)
+                    game.Strike(WeaponTable.front().weapon);
+            TickOutcome outcome = TickOutcome::Nothing;
+            for (int i = 0; i <= DifficultyTable.front().timeLimit && outcome == TickOutcome::Nothing; ++i)
+                outcome = game.Tick().outcome;
+            QCOMPARE(int(outcome), int(op.outcome));
             break;
         }
+        }
     }
-    QCOMPARE(describe(controls), describe(pause, resume, weapons, levels));
+    QCOMPARE(describe(Controls::of(game, paused)), describe(pause, resume, weapons, levels));
 }
 
 QTEST_APPLESS_MAIN(TestControls)

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +21,18 @@ namespace {
 std::vector<std::uint32_t> toVector(std::span<const std::uint32_t> s)
 {
     return {s.begin(), s.end()};
+}
+
+// Bytes this process has read from files so far (Linux), or -1.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
 }
 
 } // namespace
@@ -38,6 +51,8 @@ private slots:
     void otherDecoderAgrees();
     void writerRefuses_data();
     void writerRefuses();
+    void heldBytesFollowTheFrames_data();
+    void heldBytesFollowTheFrames();
 };
 
 void TestClip::roundTrip_data()
@@ -273,6 +288,101 @@ void TestClip::writerRefuses()
     QVERIFY(!written);
     QVERIFY(!written.error.empty());
     QVERIFY(written.bytes.empty());
+}
+
+void TestClip::heldBytesFollowTheFrames_data()
+{
+    using riff::Chunk;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qulonglong>("frameBytes"); // what playing needs: the frames' data
+    QTest::addColumn<bool>("allFirst");         // every frame is the first
+
+    constexpr std::size_t pad = 24u << 20;
+    const auto row = [](const char *name, std::vector<Chunk> t) {
+        std::vector<Chunk *> frames;
+        variants::collectFrames(riff::get(t[0], {"movi"}), frames);
+        qulonglong sum = 0;
+        for (const Chunk *f : frames)
+            sum += f->data.size();
+        const std::vector<std::uint8_t> bytes = variants::withIndex(std::move(t));
+        QTest::newRow(name) << QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                                          qsizetype(bytes.size()))
+                            << sum << false;
+    };
+    for (const auto c : {WriteCompression::Rle8, WriteCompression::Uncompressed8}) {
+        const bool rle = c == WriteCompression::Rle8;
+        auto t = variants::tree(c);
+        t[0].kids.insert(t[0].kids.begin() + 1, variants::junk(pad));
+        row(rle ? "rle8, JUNK before movi" : "uncompressed, JUNK before movi", std::move(t));
+    }
+    {
+        auto t = variants::tree();
+        Chunk &movi = riff::get(t[0], {"movi"});
+        movi.kids.insert(movi.kids.begin() + 1, variants::junk(pad));
+        row("JUNK between frames", std::move(t));
+    }
+    {
+        auto t = variants::tree();
+        t[0].kids.push_back(variants::junk(pad));
+        row("JUNK after the index", std::move(t));
+    }
+    {
+        // An index that names one frame over and over keeps that frame's bytes once.
+        auto t = variants::tree();
+        t[0].kids.insert(t[0].kids.begin() + 1, variants::junk(pad));
+        std::vector<std::uint8_t> bytes = variants::withIndex(t);
+        const std::size_t idx = riff::offsetOf(bytes, "idx1") + 8;
+        const std::uint32_t firstAt = riff::readU32(bytes.data() + idx + 8);
+        const std::uint32_t firstSize = riff::readU32(bytes.data() + idx + 12);
+        for (int e = 1; e < variants::frameCount; ++e) {
+            riff::set32(bytes, idx + std::size_t(e) * 16 + 8, firstAt);
+            riff::set32(bytes, idx + std::size_t(e) * 16 + 12, firstSize);
+        }
+        QTest::newRow("every index entry names the first frame")
+            << QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()))
+            << qulonglong(firstSize) << true;
+    }
+}
+
+// A clip keeps the frames it plays and nothing else of its file: padding costs no memory, and
+// opening the file does not even read it.
+void TestClip::heldBytesFollowTheFrames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qulonglong, frameBytes);
+    QFETCH(bool, allFirst);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("padded.avi");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    const qint64 readBefore = bytesReadSoFar();
+    OpenResult fromFile = Clip::open(path.toStdString());
+    const qint64 readAfter = bytesReadSoFar();
+    QVERIFY2(fromFile, fromFile.error.c_str());
+    OpenResult fromMemory =
+        Clip::parse({reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())});
+    QVERIFY2(fromMemory, fromMemory.error.c_str());
+
+    for (Clip *clip : {fromFile.clip.get(), fromMemory.clip.get()}) {
+        QCOMPARE(clip->frameCount(), variants::frameCount);
+        QVERIFY2(
+            clip->heldBytes() <= frameBytes,
+            qPrintable(QString("%1 bytes held for %2 of frames").arg(clip->heldBytes()).arg(frameBytes)));
+        const ClipSpec spec = variants::spec(WriteCompression::Rle8);
+        for (int i = variants::frameCount - 1; i >= 0; --i)
+            QVERIFY2(toVector(clip->decodeFrame(i)) ==
+                         fixtures::expected(spec, variants::frames()[std::size_t(allFirst ? 0 : i)]),
+                     qPrintable(QString("frame %1").arg(i)));
+    }
+    // Headers, index and frames are read through a window of a few kilobytes.
+    if (readBefore >= 0)
+        QVERIFY2(readAfter - readBefore < qint64(frameBytes) + (256 << 10),
+                 qPrintable(
+                     QString("%1 bytes read of a file of %2").arg(readAfter - readBefore).arg(bytes.size())));
 }
 
 QTEST_GUILESS_MAIN(TestClip)

@@ -311,6 +311,11 @@ void TestClipDamage::damaged_data()
     fails("RLE escape cut short", rleFrame({2, 1, 0}), "cut short");
     opens("RLE frame ends without end-of-bitmap", rleFrame({13, 1}, 1), 4);
     opens("RLE frame empty: nothing changes", rleFrame({}, 2), 4);
+    opens("every RLE frame empty: no frame data at all", edited([](auto &t) {
+              for (Chunk &f : movi(t).kids)
+                  f.data.clear();
+          }),
+          4);
 }
 
 // Damaged clips fail with a reason, or open and decode every frame into the frame buffer

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -23,13 +24,16 @@
 
 // One whole game, scripted, with the real boxes and dialogs, for tools that watch a process
 // (memcheck, the sanitizers): the windows are built as the program builds them, the colour dialog
-// confirms a colour, the About window opens and closes, all five clips play through, the game is
-// won and its box closed, and " Выход" ends it. Exits 0 when every step happened, 1 otherwise.
-//   session CLIPDIR    (the folder with the five clips)
+// confirms a colour, the About window opens and closes, every clip plays through, the game is
+// won and its box closed, and " Выход" ends it. Exits 0 when every step happened, 1 otherwise,
+// at once when a clip fails (cannot be opened, a play ends before its last frame, an error box)
+// rather than when the watchdog gives up on a step that can no longer come.
+//   session CLIPDIR    (the folder with the clips)
 
 namespace {
 
-// Steps run one after another; each waits, polling, until its condition holds.
+// Steps run one after another; each waits, polling, until its condition holds. `fault` is asked
+// first at every poll: what it returns ends the session as failed.
 class Script final : public QObject {
 public:
     struct Step {
@@ -38,7 +42,8 @@ public:
         std::function<void()> act;
     };
 
-    explicit Script(std::vector<Step> steps) : m_steps(std::move(steps))
+    Script(std::vector<Step> steps, std::function<QString()> fault)
+        : m_steps(std::move(steps)), m_fault(std::move(fault))
     {
         // Generous: memcheck slows everything down many times over.
         m_watchdog.setSingleShot(true);
@@ -64,8 +69,16 @@ private:
 
     void advance()
     {
-        if (finished())
+        if (finished() || m_failed)
             return;
+        if (const QString why = m_fault(); !why.isEmpty()) {
+            // Leaves every event loop, a box's included.
+            m_failed = true;
+            std::fprintf(stderr, "session: failed at step \"%s\": %s\n", m_steps[m_next].name,
+                         qPrintable(why));
+            QApplication::exit(1);
+            return;
+        }
         poll();
         const Step step = m_steps[m_next];
         if (step.ready && !step.ready())
@@ -79,7 +92,9 @@ private:
     }
 
     std::vector<Step> m_steps;
+    std::function<QString()> m_fault;
     std::size_t m_next = 0;
+    bool m_failed = false;
     QTimer m_watchdog;
 };
 
@@ -105,11 +120,12 @@ int main(int argc, char *argv[])
 
     auto form1 = std::make_unique<TForm1>();
     Form1 = form1.get();
+    const int weapons = int(tulvo::WeaponTable.size());
     auto form2 = std::make_unique<TForm2>();
     Form2 = form2.get();
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= weapons; ++k)
         form1->clipPlayer(k)->setFileName(
-            clips.filePath(QString::fromLatin1(tulvo::ClipTable[std::size_t(k - 1)].fileName)));
+            clips.filePath(QString::fromLatin1(tulvo::WeaponTable[std::size_t(k - 1)].fileName)));
     // The countdown waits until the strikes are in, however slowly the process runs.
     form1->Timer1->stop();
 
@@ -117,8 +133,46 @@ int main(int argc, char *argv[])
     bool aboutSeen = false;
     bool won = false;
     int plays = 0;
-    for (int k = 1; k <= 5; ++k)
-        QObject::connect(form1->clipPlayer(k), &TAnimate::OnStop, &app, [&plays] { ++plays; });
+    QString playFault;
+    // The furthest frame each play has reached: every play runs to the clip's last frame.
+    std::array<int, tulvo::WeaponTable.size()> reached{};
+    for (int k = 1; k <= weapons; ++k) {
+        TAnimate *player = form1->clipPlayer(k);
+        int &furthest = reached[std::size_t(k - 1)];
+        QObject::connect(player, &TAnimate::OnStart, &app,
+                         [player, &furthest] { furthest = player->CurrentFrame(); });
+        QObject::connect(player, &TAnimate::frameShown, &app, [player, &furthest](int frame) {
+            if (player->isPlaying())
+                furthest = std::max(furthest, frame);
+        });
+        QObject::connect(player, &TAnimate::OnStop, &app, [&, player, k] {
+            ++plays;
+            if (furthest != player->FrameCount() && playFault.isEmpty())
+                playFault = QStringLiteral("clip %1 stopped at frame %2 of %3")
+                                .arg(k)
+                                .arg(furthest)
+                                .arg(player->FrameCount());
+        });
+    }
+    // Faults after which the script could only wait for the watchdog.
+    const auto fault = [&]() -> QString {
+        if (!playFault.isEmpty())
+            return playFault;
+        // A player opens its clip as it is shown, so one on screen and not open has failed.
+        for (int k = 1; k <= weapons; ++k) {
+            const TAnimate *player = form1->clipPlayer(k);
+            const QString error = player->openError();
+            if (!player->isOpen() && (player->isVisible() || !error.isEmpty()))
+                return QStringLiteral("clip %1 cannot be opened: %2")
+                    .arg(k)
+                    .arg(error.isEmpty() ? QStringLiteral("no reason given") : error);
+        }
+        // The error box of a strike whose clip failed, or the loss; the win box is a step's.
+        const QMessageBox *box = modal<QMessageBox>();
+        if (box && box->text() != QStringLiteral("Вы победили!!!"))
+            return QStringLiteral("a message box says \"%1\"").arg(box->text());
+        return {};
+    };
     const QColor chosen(40, 90, 200);
 
     std::vector<Script::Step> steps;
@@ -141,11 +195,11 @@ int main(int argc, char *argv[])
                          aboutSeen = true;
                          form2->close();
                      }});
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k <= weapons; ++k) {
         steps.push_back({"strike", [&, k] { return !form2->isVisible() && plays == k - 1; },
                          [&, k] { form1->weaponButton(k)->click(); }});
     }
-    steps.push_back({"all five clips played; the countdown runs", [&] { return plays == 5; },
+    steps.push_back({"every clip played; the countdown runs", [&] { return plays == weapons; },
                      [&] { form1->Timer1->start(); }});
     steps.push_back({"the win box", [&] { return modal<QMessageBox>() != nullptr; },
                      [&] {
@@ -154,7 +208,7 @@ int main(int argc, char *argv[])
                          box->buttons().first()->click();
                      }});
     steps.push_back({"exit", [&] { return !modal<QWidget>(); }, [&] { form1->N3->trigger(); }});
-    Script script(std::move(steps));
+    Script script(std::move(steps), fault);
     script.start();
 
     form1->show();
@@ -164,7 +218,7 @@ int main(int argc, char *argv[])
     Form1 = nullptr;
     form2.reset();
     form1.reset();
-    const bool complete = script.finished() && colourSeen && aboutSeen && won && plays == 5;
+    const bool complete = script.finished() && colourSeen && aboutSeen && won && plays == weapons;
     if (!complete)
         std::fprintf(stderr, "session: incomplete (colour %d, About %d, plays %d, won %d)\n", colourSeen,
                      aboutSeen, plays, won);

@@ -186,8 +186,11 @@ std::vector<Damage> damages()
         add(QStringLiteral("header bytes flipped, seed %1").arg(seed), Outcome::Either,
             [seed](B b) { return flipped(std::move(b), seed, 3, 300); });
     for (std::uint32_t seed = 1; seed <= 4; ++seed)
-        add(QStringLiteral("bytes flipped anywhere, seed %1").arg(seed), Outcome::Either,
-            [seed](B b) { return flipped(std::move(b), 100 + seed, 24, b.size()); });
+        add(QStringLiteral("bytes flipped anywhere, seed %1").arg(seed), Outcome::Either, [seed](B b) {
+            // The size first: the order in which arguments are worked out is the compiler's.
+            const qsizetype size = b.size();
+            return flipped(std::move(b), 100 + seed, 24, size);
+        });
 
     // The file is damaged once the player holds the clip: the play goes on from what was read.
     d.push_back({QStringLiteral("file emptied after opening"), Source::ChangedAfterOpen,
@@ -239,7 +242,7 @@ void TestClipFaults::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QApplication::setApplicationName(QStringLiteral("tulvobash"));
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k <= int(tulvo::WeaponTable.size()); ++k) {
         const QString path = fixture::writeSolidClip(QDir(m_dir.path()), QStringLiteral("good%1.avi").arg(k),
                                                      fixtureFrames, QSize(32, 32), fixture::periodMs(5));
         QVERIFY(!path.isEmpty());
@@ -256,9 +259,9 @@ void TestClipFaults::damagedClip_data()
     QTest::addColumn<int>("weapon");
     const std::vector<Damage> all = damages();
     for (std::size_t i = 0; i < all.size(); ++i)
-        for (int weapon = 1; weapon <= 5; ++weapon)
+        for (int weapon = 1; weapon <= int(tulvo::WeaponTable.size()); ++weapon)
             QTest::addRow("%s, %s", qPrintable(all[i].name),
-                          tulvo::ClipTable[std::size_t(weapon - 1)].fileName)
+                          tulvo::WeaponTable[std::size_t(weapon - 1)].fileName)
                 << int(i) << weapon;
 }
 
@@ -272,7 +275,7 @@ void TestClipFaults::damagedClip()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path =
-        dir.filePath(QString::fromLatin1(tulvo::ClipTable[std::size_t(weapon - 1)].fileName));
+        dir.filePath(QString::fromLatin1(tulvo::WeaponTable[std::size_t(weapon - 1)].fileName));
     switch (damage.source) {
     case Source::Bytes:
         QVERIFY(writeFile(path, damage.make(m_goodBytes)));
@@ -309,7 +312,7 @@ void TestClipFaults::damagedClip()
     prompts.ShowError = [&errors](const QString &text) { errors << text; };
     prompts.ShowMessage = [&messages](const QString &text) { messages << text; };
     form.setPrompts(prompts);
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= int(tulvo::WeaponTable.size()); ++k)
         form.clipPlayer(k)->setFileName(k == weapon ? path : m_good[k - 1]);
     TAnimate *player = form.clipPlayer(weapon);
     QPushButton *button = form.weaponButton(weapon);
@@ -322,7 +325,7 @@ void TestClipFaults::damagedClip()
     const auto strikeAndCheck = [&](int healthBefore) {
         QSignalSpy stops(player, &TAnimate::OnStop);
         QTest::mouseClick(button, Qt::LeftButton);
-        for (int k = 1; k <= 5; ++k)
+        for (int k = 1; k <= int(tulvo::WeaponTable.size()); ++k)
             QCOMPARE(form.clipPlayer(k)->isVisible(), k == weapon);
         const bool failed = !errors.isEmpty();
         if (damage.outcome != Outcome::Either)
@@ -356,7 +359,7 @@ void TestClipFaults::damagedClip()
     // The game goes on: a tick counts, another weapon strikes, the same one behaves the same.
     form.Timer1Timer(form.Timer1);
     QCOMPARE(form.Label1->text(), QStringLiteral("19"));
-    const int other = weapon % 5 + 1;
+    const int other = weapon % int(tulvo::WeaponTable.size()) + 1;
     QTest::mouseClick(form.weaponButton(other), Qt::LeftButton);
     QVERIFY(errors.isEmpty());
     QCOMPARE(form.game().Health(),

@@ -112,7 +112,7 @@ std::vector<Event> generate(std::uint64_t seed, int count)
         e.kind = Kind(kind);
         switch (e.kind) {
         case Kind::Strike:
-            e.arg = 1 + below(5);
+            e.arg = 1 + below(int(tulvo::WeaponTable.size()));
             break;
         case Kind::Level:
             e.arg = below(3);
@@ -161,7 +161,8 @@ struct Model {
     int losses = 0;
 
     static int limit(int level) { return level == 0 ? 20 : level == 1 ? 15 : 10; }
-    static int damage(int weapon) { return std::array{15, 20, 25, 30, 25}[std::size_t(weapon - 1)]; }
+    // The damage is the game's own: the model checks what the window does with it, not the table.
+    static int damage(int weapon) { return tulvo::WeaponTable[std::size_t(weapon - 1)].damage; }
 
     // A greyed button or item ignores the user.
     void strike(int weapon)
@@ -235,7 +236,7 @@ public:
         // Ticks come from the session alone.
         m_form->Timer1->stop();
         m_form->setAboutWindow(m_about.get());
-        for (int k = 1; k <= 5; ++k)
+        for (int k = 1; k <= int(tulvo::WeaponTable.size()); ++k)
             m_form->clipPlayer(k)->setFileName(clips.at(k - 1));
 
         TPrompts prompts;
@@ -409,8 +410,9 @@ private:
               << enabled(m_form->N12->isEnabled(), m.levels[2], "N12")
               << enabled(m_form->Button6->isEnabled(), true, "Button6")
               << enabled(m_form->N3->isEnabled(), true, "N3") << enabled(m_form->N8->isEnabled(), true, "N8");
-        for (int k = 1; k <= 5; ++k) {
-            const QByteArray name = "Button" + QByteArray::number(k);
+        for (int k = 1; k <= int(tulvo::WeaponTable.size()); ++k) {
+            const QByteArray name(tulvo::WeaponTable[std::size_t(k - 1)].button.data(),
+                                  qsizetype(tulvo::WeaponTable[std::size_t(k - 1)].button.size()));
             wrong << enabled(m_form->weaponButton(k)->isEnabled(), m.weapons, name.constData());
             const bool showing = m_form->clipPlayer(k)->isVisible();
             if (showing != (k == m.visible))

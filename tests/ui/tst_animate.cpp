@@ -3,6 +3,7 @@
 #include "ui/TGauge.h"
 
 #include "tests/common/ClipFixture.h"
+#include "tests/common/ClipLog.h"
 #include "tests/common/Pictures.h"
 
 #include <QFile>
@@ -228,6 +229,34 @@ private slots:
         player.setFileName(m_clip);
         QVERIFY(player.isOpen());
         QCOMPARE(player.openError(), QString());
+    }
+
+    // Why a player is blank goes to the clips' log, with the file and openError()'s reason, and
+    // only when a developer has turned the log on: by default nothing is said.
+    void blankPlayerSaysWhyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("log turned on") << true;
+        QTest::newRow("by default") << false;
+    }
+    void blankPlayerSaysWhyWhenAsked()
+    {
+        QFETCH(bool, on);
+        const QString path = m_dir.filePath(QStringLiteral("absent.avi"));
+        fixture::ClipLog log(on);
+        TAnimate player;
+        player.resize(60, 50);
+        player.setFileName(path);
+        player.show();
+        QVERIFY(!player.isOpen());
+        QVERIFY(!player.openError().isEmpty());
+        const QStringList said{QStringLiteral("warning: cannot open %1: %2 (the player stays blank)")
+                                   .arg(path, player.openError())};
+        QCOMPARE(log.lines, on ? said : QStringList());
+        // A good clip has nothing to say.
+        player.setFileName(m_clip);
+        QVERIFY(player.isOpen());
+        QCOMPARE(log.lines, on ? said : QStringList());
     }
 
     // Each start plays every frame once, in order and in its own colour, then the stop notice

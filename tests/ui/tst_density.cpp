@@ -2,6 +2,7 @@
 #include "ui/Unit2.h"
 
 #include "tests/common/ClipFixture.h"
+#include "tests/common/ClipLog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -136,6 +137,35 @@ QList<int> oneRun()
     return frames << 1;
 }
 
+// The design clip c.avi, with its @2x clip beside it damaged as `damage` says (a row of
+// unusableDenseClipFallsBack); returns the design clip's path, or "" on failure.
+QString writeWithUnusableDense(const QDir &dir, const QString &damage)
+{
+    const QString clip = fixture::writeSolidClip(dir, QStringLiteral("c.avi"), Frames, Design);
+    if (clip.isEmpty())
+        return {};
+    const QString dense = dir.filePath(QStringLiteral("c@2x.avi"));
+    if (damage == QLatin1String("garbage") || damage == QLatin1String("cut")) {
+        QFile good(writeDenseClip(dir, QStringLiteral("c@2x.avi"), Design * 2, Frames));
+        if (!good.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray whole = good.readAll();
+        good.close();
+        QFile f(dense);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        f.write(damage == QLatin1String("cut") ? whole.left(whole.indexOf("movi")) : QByteArray(4000, 'x'));
+    } else if (damage != QLatin1String("missing")) {
+        const QSize size = damage == QLatin1String("1x")   ? Design
+                           : damage == QLatin1String("3x") ? Design * 3
+                                                           : Design * 2;
+        const int frames = damage == QLatin1String("short") ? Frames - 1 : Frames;
+        if (writeDenseClip(dir, QStringLiteral("c@2x.avi"), size, frames).isEmpty())
+            return {};
+    }
+    return clip;
+}
+
 } // namespace
 
 class TestDensity final : public QObject {
@@ -215,26 +245,8 @@ private slots:
         QFETCH(QString, damage);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString clip =
-            fixture::writeSolidClip(QDir(dir.path()), QStringLiteral("c.avi"), Frames, Design);
+        const QString clip = writeWithUnusableDense(QDir(dir.path()), damage);
         QVERIFY(!clip.isEmpty());
-        const QString dense = dir.filePath(QStringLiteral("c@2x.avi"));
-        if (damage == QLatin1String("garbage") || damage == QLatin1String("cut")) {
-            QFile good(writeDenseClip(QDir(dir.path()), QStringLiteral("c@2x.avi"), Design * 2, Frames));
-            QVERIFY(good.open(QIODevice::ReadOnly));
-            const QByteArray whole = good.readAll();
-            good.close();
-            QFile f(dense);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(damage == QLatin1String("cut") ? whole.left(whole.indexOf("movi"))
-                                                   : QByteArray(4000, 'x'));
-        } else if (damage != QLatin1String("missing")) {
-            const QSize size = damage == QLatin1String("1x")   ? Design
-                               : damage == QLatin1String("3x") ? Design * 3
-                                                               : Design * 2;
-            const int frames = damage == QLatin1String("short") ? Frames - 1 : Frames;
-            QVERIFY(!writeDenseClip(QDir(dir.path()), QStringLiteral("c@2x.avi"), size, frames).isEmpty());
-        }
 
         Stage stage(clip, QStringLiteral("dense"));
         QVERIFY(stage.show());
@@ -250,6 +262,49 @@ private slots:
             QCOMPARE(log.pictures[i].size(), Design * 2);
             QVERIFY(solid(log.pictures[i], frameColour(log.frames[i])));
         }
+    }
+
+    // Why the design clip stands in for the @2x one goes to the clips' log, once the log is
+    // turned on; by default nothing is said.
+    void fallbackSaysWhyWhenAsked_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("reason"); // what the line ends with, as a pattern
+        QTest::newRow("missing, log on") << QStringLiteral("missing") << true << QStringLiteral(": .+");
+        QTest::newRow("three times the size, log on")
+            << QStringLiteral("3x") << true << QStringLiteral(": 111×69 in 4 frames, where .* is 74×46 in 4");
+        QTest::newRow("a frame short, log on")
+            << QStringLiteral("short") << true << QStringLiteral(": .*3 frames.*");
+        QTest::newRow("missing, by default") << QStringLiteral("missing") << false << QString();
+        QTest::newRow("three times the size, by default") << QStringLiteral("3x") << false << QString();
+    }
+    void fallbackSaysWhyWhenAsked()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, on);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString clip = writeWithUnusableDense(QDir(dir.path()), damage);
+        QVERIFY(!clip.isEmpty());
+        fixture::ClipLog log(on);
+        Stage stage(clip, QStringLiteral("dense"));
+        QVERIFY(stage.show());
+        QVERIFY(stage.player->isOpen());
+        if (!on) {
+            QCOMPARE(log.lines, QStringList());
+            return;
+        }
+        QCOMPARE(log.lines.size(), 1);
+        const QString expected =
+            QStringLiteral("info: shows %1 in place of %2")
+                .arg(QRegularExpression::escape(clip),
+                     QRegularExpression::escape(dir.filePath(QStringLiteral("c@2x.avi")))) +
+            reason;
+        QVERIFY2(
+            QRegularExpression(QRegularExpression::anchoredPattern(expected)).match(log.lines[0]).hasMatch(),
+            qPrintable(log.lines[0]));
     }
 
     // Only the design clip counts: with it missing, a sound @2x clip does not make a start

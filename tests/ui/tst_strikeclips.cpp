@@ -12,17 +12,19 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
 constexpr int Wait = 10000;
+constexpr int Count = int(std::tuple_size_v<StrikeClips::Players>); // one a weapon
 
-// Five stacked players in a shown window, as the game window holds them: player 1 visible,
+// Stacked players in a shown window, as the game window holds them: player 1 visible,
 // the others hidden. Player `missing` (1-based, 0 for none) names a file that does not exist.
 struct Stack {
     explicit Stack(const QTemporaryDir &dir, int missing = 0)
     {
-        for (int k = 1; k <= 5; ++k) {
+        for (int k = 1; k <= Count; ++k) {
             auto *p = new TAnimate(&window);
             p->move(10, 10);
             const QString name = QStringLiteral("clip%1.avi").arg(k);
@@ -44,13 +46,13 @@ struct Stack {
     }
 
     QWidget window;
-    std::array<TAnimate *, 5> players{};
+    StrikeClips::Players players{};
 };
 
 QList<bool> onlyVisible(int k)
 {
     QList<bool> v;
-    for (int i = 1; i <= 5; ++i)
+    for (int i = 1; i <= Count; ++i)
         v << (i == k);
     return v;
 }
@@ -71,9 +73,9 @@ private slots:
     {
         QTest::addColumn<int>("k");
         QTest::addColumn<QList<bool>>("visible");
-        for (int k = 1; k <= 5; ++k)
+        for (int k = 1; k <= Count; ++k)
             QTest::addRow("%d", k) << k << onlyVisible(k);
-        for (int k : {0, 6, -1})
+        for (int k : {0, Count + 1, -1})
             QTest::addRow("%d, no such player", k) << k << onlyVisible(3);
     }
     void showClip()
@@ -85,7 +87,7 @@ private slots:
         clips.ShowClip(3);
         clips.ShowClip(k);
         QCOMPARE(stack.visibility(), visible);
-        if (k < 1 || k > 5) {
+        if (k < 1 || k > Count) {
             QVERIFY(!clips.player(k));
             clips.StartClip(k);
             for (TAnimate *p : stack.players)
@@ -100,7 +102,7 @@ private slots:
         Stack stack(m_dir);
         StrikeClips clips(stack.players);
         QVERIFY(stack.at(1)->isOpen());
-        for (int k = 2; k <= 5; ++k)
+        for (int k = 2; k <= Count; ++k)
             QVERIFY(!stack.at(k)->isOpen());
         clips.ShowClip(4);
         QVERIFY(stack.at(4)->isOpen());

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the Windows zip from its files alone, without running anything:
-#   check_zip.sh tulvobash-VERSION-windows-x64.zip
+#   check_zip.sh tulvobash-VERSION-windows-x64.zip ICON_LIST
+# (ICON_LIST: the build's list of the icon's sizes, icon-sizes.txt)
 # - one folder holding the program, the platform and style plugins, Qt's Russian translation,
 #   the licence and avi/ with the very clips of assets/avi;
 # - every DLL that the program or a DLL in the folder imports is in the folder beside the
 #   program (where Windows looks for it) or is part of Windows;
-# - the program is a GUI program (no console window) carrying the icon at 16 to 256 px,
+# - the program is a GUI program (no console window) carrying the icon at every size of the list,
 #   version information of the zip's version and a manifest: Windows 10 and 11, the DPI
 #   awareness Qt sets (per monitor, version 2), no elevation;
 # - README.txt says which version it is, in CRLF lines of UTF-8 with a BOM, as Notepad reads it.
@@ -15,6 +16,7 @@ root=$(cd "$here/../.." && pwd)
 source "$root/scripts/windows-pe.sh"
 
 zip=$(realpath "$1")
+icon_sizes=$(cat "$2")
 base=$(basename "$zip" .zip)
 version=${base#tulvobash-}
 version=${version%-windows-x64}
@@ -87,7 +89,8 @@ fi
 
 sizes=$(wrestool -x -t 14 "$exe" 2>/dev/null >"$work/icon.ico" && icotool -l "$work/icon.ico" |
     sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/p' | sort -n | tr '\n' ' ')
-if [ "$sizes" = "16x16 32x32 48x48 64x64 128x128 256x256 " ]; then
+expected=$(for s in $icon_sizes; do printf '%sx%s ' "$s" "$s"; done)
+if [ "$sizes" = "$expected" ]; then
     pass "icon resource at $sizes"
 else
     fail "icon resource sizes: '${sizes}'"

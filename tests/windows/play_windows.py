@@ -30,26 +30,21 @@ import zipfile
 
 sys.dont_write_bytecode = True  # nothing lands in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+import design  # noqa: E402
 import xsession  # noqa: E402
+from design import APP_TITLE, FULL_HEALTH, WEAPONS  # noqa: E402
 from xsession import Failure, log, wait_until  # noqa: E402
 
-MAIN_TITLE = "Tulvobash II"
-APP_TITLE = "tulvobash"
+MAIN_TITLE = design.WINDOW_TITLE
 
 # Design positions in the client area (below the menu bar): left, top, width, height.
-BUTTONS = {
-    "РУКА": (328, 56, 89, 33),
-    "МОЛОТ": (328, 96, 89, 33),
-    "ПРЕСС": (328, 136, 89, 33),
-    "ШОКЕР": (328, 176, 89, 33),
-    "ПИСТОЛЕТ": (328, 216, 89, 33),
-}
-COLOUR_BUTTON = (328, 352, 105, 25)
-GAUGE = (16, 320, 273, 25)
-LABEL1 = (136, 288, 60, 29)  # the label sizes itself to its text: room for two digits
-WEAPON_ORDER = ["РУКА", "МОЛОТ", "ПРЕСС", "ШОКЕР", "ПИСТОЛЕТ"]
-HEALTH_AFTER = [85, 65, 40, 10, 0]
-ROUND_SECONDS = 20
+BUTTONS = {w.caption: w.place for w in WEAPONS}
+COLOUR_BUTTON = design.COLOUR_BUTTON[1]
+GAUGE = design.GAUGE[1]
+LABEL1 = (*design.LABEL1_POS, 60, 29)  # the label sizes itself to its text: room for two digits
+HAMMER = WEAPONS[1]
+HAND = WEAPONS[0]
+ROUND_SECONDS = design.FIRST_ROUND_SECONDS
 
 # Qt's colour dialog, as this Qt lays it out under Wine: offsets from its top left.
 COLOUR_DIALOG = "Выбор цвета"
@@ -370,10 +365,10 @@ def colour_session(s):
 
 def win_session(s):
     game = s.game("win")
-    game.wait_gauge(100, "at the start")
-    for caption, health in zip(WEAPON_ORDER, HEALTH_AFTER):
-        game.press(caption)
-        game.wait_gauge(health, f"after {caption}")
+    game.wait_gauge(FULL_HEALTH, "at the start")
+    for weapon, health in design.strikes_to_win():
+        game.press(weapon.caption)
+        game.wait_gauge(health, f"after {weapon.caption}")
     box = game.wait_box(3, "after the gauge reached 0", error_icon=False)
     waited = time.monotonic() - game.started
     if waited >= ROUND_SECONDS - 1:
@@ -390,14 +385,14 @@ def missing_clip_session(s):
     shutil.copytree(s.folder, folder)
     os.remove(os.path.join(folder, "avi", "molot.avi"))
     game = s.game("missing", folder)
-    game.press("МОЛОТ")
+    game.press(HAMMER.caption)
     box = game.wait_box(5, "for the missing clip", error_icon=True)
     s.x.shot("missing-error-box")
     game.close_box(box, "the error")
-    game.wait_gauge(100, "after the strike whose clip is missing")
+    game.wait_gauge(FULL_HEALTH, "after the strike whose clip is missing")
     game.check_countdown_runs("after the error box")
-    game.press("РУКА")
-    game.wait_gauge(85, "after РУКА")
+    game.press(HAND.caption)
+    game.wait_gauge(design.health_after([HAND])[0], f"after {HAND.caption}")
     left = ROUND_SECONDS - (time.monotonic() - game.started)
     box = game.wait_box(left + 5, "when the time ran out", error_icon=False)
     s.x.shot("missing-loss-box")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tulvo/IconSizes.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -11,7 +13,7 @@ class QPainter;
 namespace artgen {
 
 // The icon's sizes: the window carries them all, desktops pick theirs.
-inline constexpr std::array<int, 6> IconSizes{16, 32, 48, 64, 128, 256};
+using tulvo::IconSizes;
 // The scalable icon's own units: one per pixel of the largest PNG.
 inline constexpr int ScalableIconSize = 256;
 inline constexpr int AboutWidth = 223;

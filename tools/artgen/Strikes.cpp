@@ -5,11 +5,13 @@
 #include "tools/artgen/Tulvo.h"
 
 #include "game/Clips.h"
+#include "game/Weapons.h"
 
 #include <QPainter>
 
 #include <array>
 #include <cmath>
+#include <string_view>
 
 namespace artgen {
 
@@ -422,20 +424,43 @@ void gunFrame(QPainter &p, int i)
     }
 }
 
+// One drawing a weapon, keyed by the clip it draws. The build stops when a weapon of the game's
+// table has no drawing, or a drawing names a clip the table does not have.
+struct Drawing {
+    std::string_view fileName;
+    void (*draw)(QPainter &, int);
+};
+
+constexpr std::array drawings{
+    Drawing{"tulvo.avi", handFrame},     Drawing{"molot.avi", hammerFrame}, Drawing{"zagim.avi", pressFrame},
+    Drawing{"Shoker.avi", shockerFrame}, Drawing{"Gun.avi", gunFrame},
+};
+
+constexpr const Drawing *drawingFor(std::string_view fileName)
+{
+    for (const Drawing &d : drawings)
+        if (d.fileName == fileName)
+            return &d;
+    return nullptr;
+}
+
+constexpr bool everyWeaponDrawnOnce()
+{
+    for (const tulvo::Weapon &w : tulvo::WeaponTable)
+        if (!drawingFor(w.fileName))
+            return false;
+    return drawings.size() == tulvo::WeaponTable.size();
+}
+static_assert(everyWeaponDrawnOnce(), "every clip of tulvo::WeaponTable needs exactly one drawing");
+
 } // namespace
 
 std::vector<StrikeClip> strikeClips()
 {
-    // One drawing a weapon, in the order of the game's clip table.
-    using Drawing = void (*)(QPainter &, int);
-    constexpr std::array<Drawing, tulvo::ClipTable.size()> drawings{handFrame, hammerFrame, pressFrame,
-                                                                    shockerFrame, gunFrame};
     std::vector<StrikeClip> clips;
-    for (std::size_t k = 0; k < drawings.size(); ++k) {
-        const tulvo::ClipEntry &entry = tulvo::ClipTable[k];
-        clips.push_back(
-            {QString::fromLatin1(entry.fileName), entry.width, entry.height, entry.frames, drawings[k]});
-    }
+    for (const tulvo::Weapon &w : tulvo::WeaponTable)
+        clips.push_back({QString::fromLatin1(w.fileName), w.playerPlace.width, w.playerPlace.height, w.frames,
+                         drawingFor(w.fileName)->draw});
     return clips;
 }
 

@@ -8,7 +8,7 @@
 
 class QPainter;
 
-// The five strike clips: one blow each, from the resting pose back to it.
+// The strike clips, one a weapon: one blow each, from the resting pose back to it.
 namespace artgen {
 
 struct StrikeClip {

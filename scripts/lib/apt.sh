@@ -1,0 +1,35 @@
+# Installing what a script needs from Debian's archive, sourced by the scripts. Only packages
+# that are not installed yet are installed, without their recommendations, through sudo when
+# not root. apt waits for another apt (an unattended upgrade) instead of failing.
+
+# apt-get as root, never asking: sudo drops the caller's environment, so the frontend is set
+# on the far side of it.
+apt_get() {
+    local sudo=()
+    [ "$(id -u)" = 0 ] || sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
+# apt_install_missing PACKAGE...
+apt_install_missing() {
+    local p missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -gt 0 ] || return 0
+    echo "Installing: ${missing[*]}"
+    apt_get update
+    apt_get install -y --no-install-recommends "${missing[@]}"
+}
+
+# apt_install_build_deps SOURCE_DIR: what building the Debian source package in SOURCE_DIR
+# needs, as its debian/control names it.
+apt_install_build_deps() {
+    local dir
+    dir=$(realpath "$1")
+    apt_install_missing dpkg-dev
+    (cd "$dir" && dpkg-checkbuilddeps 2>/dev/null) && return 0
+    echo "Installing the build dependencies of $dir/debian/control"
+    apt_get update
+    apt_get build-dep -y --no-install-recommends "$dir"
+}
