@@ -1,6 +1,7 @@
 #include "ui/Design.h"
 
 #include "game/Clips.h"
+#include "platform/Startup.h"
 #include "tulvo/IconSizes.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <future>
+#include <system_error>
 
 namespace design {
 
@@ -68,8 +70,16 @@ QStringList heldFaces()
 void readFontConfigurationAhead()
 {
 #ifdef TULVO_FONTCONFIG
-    if (!configurationRead.valid())
+    // Under a memory limit the thread's own stack and allocation arena would take what the
+    // windows need, and the font library does not survive running out: the GUI thread reads
+    // the configuration when it needs it, as in any Qt program.
+    if (configurationRead.valid() || tulvo::platform::memoryLimited())
+        return;
+    try {
         configurationRead = std::async(std::launch::async, [] { FcInit(); }).share();
+    } catch (const std::system_error &) {
+        // No thread to be had: the same, read when needed.
+    }
 #endif
 }
 

@@ -8,14 +8,9 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpacerItem>
-#include <QTranslator>
 
 #include <memory>
 
@@ -110,33 +105,4 @@ QString errorBoxText(const QString &text)
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         return text + QLatin1Char('.');
     return text;
-}
-
-void setUpIdentity()
-{
-    QGuiApplication::setDesktopFileName(QStringLiteral(TULVO_APP_ID));
-    // Every size follows once the game window has been painted (design::setGameIcon).
-    QApplication::setWindowIcon(design::firstIcon());
-}
-
-void preventSettingsWrites()
-{
-#if QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
-    // A path below a device file: every attempt to create the settings file fails at once.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
-#endif
-}
-
-std::unique_ptr<QTranslator> setUpApplication()
-{
-    QCoreApplication::setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
-    setUpIdentity();
-    preventSettingsWrites();
-    auto qtTexts = std::make_unique<QTranslator>();
-    if (!qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return nullptr;
-    QCoreApplication::installTranslator(qtTexts.get());
-    return qtTexts;
 }

@@ -1,0 +1,54 @@
+#include "app/Application.h"
+
+#include "ui/Design.h"
+#include "ui/Shell.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
+
+void setUpIdentity()
+{
+    QGuiApplication::setDesktopFileName(QStringLiteral(TULVO_APP_ID));
+    // Every size follows once the game window has been painted (design::setGameIcon).
+    QApplication::setWindowIcon(design::firstIcon());
+}
+
+void preventSettingsWrites()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
+    // A path below a device file: every attempt to create the settings file fails at once.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+#endif
+}
+
+std::unique_ptr<QTranslator> setUpApplication()
+{
+    QCoreApplication::setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
+    setUpIdentity();
+    preventSettingsWrites();
+    auto qtTexts = std::make_unique<QTranslator>();
+    if (!qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(qtTexts.get());
+    return qtTexts;
+}
+
+int runWindows()
+{
+    auto form1 = std::make_unique<TForm1>();
+    Form1 = form1.get();
+    auto form2 = std::make_unique<TForm2>();
+    Form2 = form2.get();
+    form1->show();
+    const int status = QApplication::exec();
+    Form2 = nullptr;
+    Form1 = nullptr;
+    return status;
+}
