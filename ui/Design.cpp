@@ -1,8 +1,7 @@
 #include "ui/Design.h"
 
-#include "ui/WindowFrame.h"
-
 #include "game/Clips.h"
+#include "platform/Startup.h"
 #include "tulvo/IconSizes.h"
 
 #include <QApplication>
@@ -10,18 +9,19 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-#include <chrono>
-
 #ifdef TULVO_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
 
+#include <functional>
 #include <future>
+#include <system_error>
 
 namespace design {
 
@@ -70,8 +70,16 @@ QStringList heldFaces()
 void readFontConfigurationAhead()
 {
 #ifdef TULVO_FONTCONFIG
-    if (!configurationRead.valid())
+    // Under a memory limit the thread's own stack and allocation arena would take what the
+    // windows need, and the font library does not survive running out: the GUI thread reads
+    // the configuration when it needs it, as in any Qt program.
+    if (configurationRead.valid() || tulvo::platform::memoryLimited())
+        return;
+    try {
         configurationRead = std::async(std::launch::async, [] { FcInit(); }).share();
+    } catch (const std::system_error &) {
+        // No thread to be had: the same, read when needed.
+    }
 #endif
 }
 
@@ -97,205 +105,6 @@ void setBackground(QWidget *widget, const QColor &color)
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
-}
-
-QRect clientRectFor(const QRect &outer, const QMargins &frame)
-{
-    return outer.marginsRemoved(frame);
-}
-
-namespace {
-
-// The frame as Qt knows it: once the window is mapped, the one the window manager drew.
-QMargins frameOf(const QWidget *window)
-{
-    const QRect outer = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
-}
-
-// How long a first show waits for the window manager to say how wide its frame will be.
-constexpr std::chrono::milliseconds FrameAnswerWait{250};
-
-// The outer frame is the window manager's, so it is known only once it says so: asked for
-// before the first show where the platform allows, so the window comes up at its designed
-// size; otherwise corrected as soon as the frame appears.
-class OuterGeometry final : public QObject {
-public:
-    OuterGeometry(QWidget *window, const QRect &outer) : QObject(window), m_window(window), m_outer(outer) {}
-
-    // Before the window exists, the position given is the frame's own.
-    void place()
-    {
-        const QRect at = target();
-        m_window->move(at.topLeft());
-        m_window->resize(at.size());
-    }
-
-    // Once the frame is known, the client area is placed inside it.
-    void fit(const QMargins &frame)
-    {
-        m_frame = frame;
-        m_window->setGeometry(clientRectFor(target(), frame));
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != m_window)
-            return false;
-        if (event->type() == QEvent::Show && !m_shown) {
-            m_shown = true;
-            // Sent before the window is mapped: the frame can still be asked for.
-            if (const auto frame = announcedFrame(m_window->windowHandle(), FrameAnswerWait)) {
-                m_settled = true;
-                fit(*frame);
-                return false;
-            }
-        }
-        // No answer before the show: the first frame the window gets sets its size.
-        if (m_shown && !m_settled &&
-            (event->type() == QEvent::Show || event->type() == QEvent::Move ||
-             event->type() == QEvent::Resize))
-            QTimer::singleShot(0, this, [this] { settle(frameOf(m_window)); });
-        return false;
-    }
-
-private:
-    // The designed place, moved in where it runs off the screen (scaled up by QT_SCALE_FACTOR or
-    // a dense screen, the designed pixels can outgrow it).
-    QRect target() const
-    {
-#ifdef Q_OS_WASM
-        // A page is no desktop with a place of its own: the window keeps its designed size in
-        // the middle of the page.
-        if (const QScreen *page = m_window->screen()) {
-            QRect centred(QPoint(), m_outer.size());
-            centred.moveCenter(page->availableGeometry().center());
-            return fitOnScreen(centred, page->availableGeometry());
-        }
-#endif
-        const QScreen *screen = QGuiApplication::screenAt(m_outer.center());
-        if (!screen)
-            screen = m_window->screen();
-        return screen ? fitOnScreen(m_outer, screen->availableGeometry()) : m_outer;
-    }
-
-    void settle(const QMargins &frame)
-    {
-        if (m_settled || frame.isNull() || frame == m_frame)
-            return;
-        m_settled = true;
-        fit(frame);
-    }
-
-    QWidget *m_window;
-    QRect m_outer;
-    QMargins m_frame;
-    bool m_shown = false;
-    bool m_settled = false;
-};
-
-// A window placed by its size, which it learns only while it is being shown: it is centred
-// each time its size changes before it first appears, and once more if the frame the window
-// manager drew differs from the one it announced.
-class CentredOnScreen final : public QObject {
-public:
-    explicit CentredOnScreen(QWidget *window) : QObject(window), m_window(window) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != m_window)
-            return false;
-        if (event->type() == QEvent::Show && !m_shown) {
-            m_shown = true;
-            centre();
-            // A manager that gave no frame beforehand may draw one and leave the window where
-            // it stands, so that Qt never hears of it: centred again, once, as it says so.
-            if (m_frame.isNull())
-                watchFrame(m_window->windowHandle(), this, [this](const QMargins &frame) { drawn(frame); });
-        } else if (event->type() == QEvent::Resize && m_shown && !m_placed) {
-            centre();
-        } else if (event->type() == QEvent::Paint && m_shown && !m_placed) {
-            m_placed = true;
-        }
-        if ((event->type() == QEvent::Paint || event->type() == QEvent::Move) && m_placed && !m_corrected) {
-            // The manager's guess may differ from the frame it drew (a window of fixed size
-            // gets no resize handles): centred again, once, by the real one.
-            const QMargins frame = frameOf(m_window);
-            if (!frame.isNull() && frame != m_frame) {
-                m_corrected = true;
-                QTimer::singleShot(0, this, [this, frame] { centreWith(frame); });
-            }
-        }
-        return false;
-    }
-
-private:
-    void drawn(const QMargins &frame)
-    {
-        if (m_corrected || frame.isNull() || frame == m_frame)
-            return;
-        m_corrected = true;
-        centreWith(frame);
-    }
-
-    // In the part of the screen that panels leave free, as the window manager reports it.
-    void centre()
-    {
-        centreWith(announcedFrame(m_window->windowHandle(), FrameAnswerWait).value_or(QMargins()));
-    }
-
-    void centreWith(const QMargins &frame)
-    {
-        const QScreen *screen = m_window->screen();
-        if (!screen)
-            return;
-        m_frame = frame;
-        const QRect area = screen->availableGeometry();
-        const QSize outer = m_window->size().grownBy(m_frame);
-        const QRect at(area.x() + (area.width() - outer.width()) / 2,
-                       area.y() + (area.height() - outer.height()) / 2, outer.width(), outer.height());
-        m_window->setGeometry(clientRectFor(at, m_frame));
-    }
-
-    QWidget *m_window;
-    QMargins m_frame;
-    bool m_shown = false;
-    bool m_placed = false;
-    bool m_corrected = false;
-};
-
-} // namespace
-
-QRect fitOnScreen(const QRect &outer, const QRect &available)
-{
-    QRect place = outer;
-    if (place.right() > available.right())
-        place.moveRight(available.right());
-    if (place.bottom() > available.bottom())
-        place.moveBottom(available.bottom());
-    if (place.left() < available.left())
-        place.moveLeft(available.left());
-    if (place.top() < available.top())
-        place.moveTop(available.top());
-    return place;
-}
-
-void centreOnScreen(QWidget *window)
-{
-    window->installEventFilter(new CentredOnScreen(window));
-}
-
-void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient)
-{
-    if (minClient.isValid())
-        window->setMinimumSize(minClient);
-    auto *keeper = new OuterGeometry(window, outer);
-    window->installEventFilter(keeper);
-    keeper->place();
 }
 
 QPixmap aboutPicture(qreal devicePixelRatio)
@@ -361,17 +170,50 @@ void setGameIcon(QWidget *window)
     window->installEventFilter(new FullIcon(window));
 }
 
-bool isPixelRatioChange(const QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::ScreenChangeInternal:
+namespace {
+
+// The window's screen may change only once the window exists: it is looked for at each show.
+class PixelRatioWatch final : public QObject {
+public:
+    PixelRatioWatch(QWidget *widget, std::function<void()> changed)
+        : QObject(widget), m_widget(widget), m_changed(std::move(changed))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_widget)
+            return false;
+        if (event->type() == QEvent::Show) {
+            QWindow *window = m_widget->window()->windowHandle();
+            if (window && window != m_window) {
+                disconnect(m_connection);
+                m_window = window;
+                m_connection = connect(window, &QWindow::screenChanged, this, [this] { m_changed(); });
+            }
+        }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    case QEvent::DevicePixelRatioChange:
+        // The same screen can change its ratio.
+        if (event->type() == QEvent::DevicePixelRatioChange)
+            m_changed();
 #endif
-        return true;
-    default:
         return false;
     }
+
+private:
+    QWidget *m_widget;
+    std::function<void()> m_changed;
+    QPointer<QWindow> m_window;
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace
+
+void followPixelRatio(QWidget *widget, std::function<void()> changed)
+{
+    new PixelRatioWatch(widget, std::move(changed));
 }
 
 } // namespace design

@@ -3,15 +3,15 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
-#include <QMargins>
 #include <QPixmap>
-#include <QRect>
 #include <QString>
 
-class QEvent;
+#include <functional>
+
 class QWidget;
 
-// The look the windows were designed with: colours, fonts, pictures and exact placement.
+// The look the windows were designed with: colours, fonts and pictures (where they stand is
+// ui/Placement.h).
 namespace design {
 
 inline QColor clMaroon()
@@ -51,22 +51,6 @@ inline QFont windowFont()
 // show it through.
 void setBackground(QWidget *widget, const QColor &color);
 
-// The client area inside an outer frame `outer` whose window manager draws `frame`.
-QRect clientRectFor(const QRect &outer, const QMargins &frame);
-
-// Places a top-level window so that its outer frame is `outer`, once the frame is known,
-// while the window never gets smaller than `minClient` (when given).
-void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient);
-
-// Where a window designed at `outer` goes on a screen whose free area is `available`: exactly
-// the designed place where it fits, else moved in just far enough to show whole (its top left
-// corner where it is larger than the area, so the menu bar stays in reach).
-QRect fitOnScreen(const QRect &outer, const QRect &available);
-
-// Centres a top-level window on its screen, the window manager's frame included, when it is
-// first shown.
-void centreOnScreen(QWidget *window);
-
 // The About picture for a window of `devicePixelRatio`: the design picture at 1 (or below),
 // else the one drawn at twice the size, smoothed down to the ratio when that is not 2. Its
 // size in the window is the design's either way.
@@ -80,8 +64,8 @@ QIcon firstIcon();
 // `window` has been painted, so that decoding them all never holds up its first picture.
 void setGameIcon(QWidget *window);
 
-// True for the events a widget gets when its window's device pixel ratio may have changed: the
-// move to another screen on every Qt 6, and the ratio's own notice from Qt 6.6 on.
-bool isPixelRatioChange(const QEvent *event);
+// Calls `changed` whenever the device pixel ratio of `widget`'s window may have changed: on the
+// window's move to another screen, and from Qt 6.6 on at the ratio's own notice.
+void followPixelRatio(QWidget *widget, std::function<void()> changed);
 
 } // namespace design

@@ -1,27 +1,18 @@
 #include "ui/Shell.h"
 
 #include "ui/Design.h"
+#include "ui/Placement.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpacerItem>
-#include <QTranslator>
 
 #include <memory>
-
-#ifdef Q_OS_WASM
-#include <QDir>
-#include <QFontDatabase>
-#endif
 
 namespace {
 
@@ -58,7 +49,7 @@ void showBox(QMessageBox::Icon icon, const QString &text)
     // The box takes its final size only as it is shown; fixed from the start, it is framed as
     // the window of fixed size it will be (no resize handles), and centred by that frame.
     box.setFixedSize(box.sizeHint());
-    design::centreOnScreen(&box);
+    placement::centreOnScreen(&box);
 #ifdef Q_OS_WASM
     // A page can hold only one suspended event loop: a box that comes while a dialog's loop
     // runs (the colour dialog, the About window) is shown modal without a loop of its own.
@@ -138,45 +129,4 @@ QString errorBoxText(const QString &text)
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         return text + QLatin1Char('.');
     return text;
-}
-
-void setUpIdentity()
-{
-    QGuiApplication::setDesktopFileName(QStringLiteral(TULVO_APP_ID));
-    // Every size follows once the game window has been painted (design::setGameIcon).
-    QApplication::setWindowIcon(design::firstIcon());
-}
-
-void preventSettingsWrites()
-{
-#if QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
-    // A path below a device file: every attempt to create the settings file fails at once.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
-#endif
-}
-
-std::unique_ptr<QTranslator> setUpApplication()
-{
-#ifdef Q_OS_WASM
-    // In a page the program is the module it loads: the browser gives it no path of its own.
-    const QString programFile = QStringLiteral(TULVO_WEB_PROGRAM);
-#else
-    const QString programFile = QCoreApplication::applicationFilePath();
-#endif
-    QCoreApplication::setApplicationName(applicationTitleFor(programFile));
-#ifdef Q_OS_WASM
-    // A page has no fonts of the system's: the design's face comes in the data package.
-    const QDir fonts(QStringLiteral("/fonts"));
-    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-#endif
-    setUpIdentity();
-    preventSettingsWrites();
-    auto qtTexts = std::make_unique<QTranslator>();
-    if (!qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return nullptr;
-    QCoreApplication::installTranslator(qtTexts.get());
-    return qtTexts;
 }

@@ -10,7 +10,6 @@
 
 class QColorDialog;
 class QFont;
-class QTranslator;
 class QDialog;
 class QWidget;
 
@@ -45,21 +44,6 @@ int titleBarWidth(const QString &title, const QFont &font);
 // An error text as the error box shows it: a full stop is added when the last character
 // comes after '.' in character order ("Cannot open AVI" → "Cannot open AVI.", "Ой!" stays).
 QString errorBoxText(const QString &text);
-
-// The desktop knows the game by its desktop entry's name (the app id on Wayland), and every
-// window, boxes and dialogs included, carries the game's icon.
-void setUpIdentity();
-
-// The program writes no file. Qt before 6.9 saves the colour dialog's custom colours to the
-// user's settings when a dialog goes away; this points Qt's own settings at a place where no
-// file can ever be made, so nothing is written (and nothing of the user's is read).
-void preventSettingsWrites();
-
-// Everything the application needs before its first window: the title from the program
-// file's name, no settings file ever written, and Qt's own texts in Russian where the system
-// has them. The translation returned must live as long as the application (null when the
-// system has none: the game runs on in Qt's own language).
-std::unique_ptr<QTranslator> setUpApplication();
 
 // Runs one event handler so that nothing it throws ever reaches Qt's event loop: whatever
 // escapes is reported through `report` and the loop goes on.

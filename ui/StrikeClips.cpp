@@ -2,33 +2,10 @@
 
 #include "ui/TAnimate.h"
 
-#include <QCoreApplication>
-#include <QFile>
+#include "platform/Paths.h"
 
 #include <string>
 #include <system_error>
-
-namespace {
-
-// The folder of the running program. Qt hands its path out decoded, which loses the bytes of a
-// name that is not UTF-8; the link the kernel keeps has them as they are.
-std::filesystem::path programFolder()
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdWString());
-#else
-#ifdef Q_OS_LINUX
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && exe.is_absolute())
-        return exe.parent_path();
-#endif
-    const QByteArray dir = QFile::encodeName(QCoreApplication::applicationDirPath());
-    return std::filesystem::path(std::string(dir.constData(), std::size_t(dir.size())));
-#endif
-}
-
-} // namespace
 
 std::filesystem::path findClip(const std::filesystem::path &dir, std::string_view fileName)
 {
@@ -43,7 +20,7 @@ std::filesystem::path findClip(const std::filesystem::path &dir, std::string_vie
 
 std::filesystem::path findClip(std::string_view fileName)
 {
-    return findClip(programFolder(), fileName);
+    return findClip(tulvo::platform::programFolder(), fileName);
 }
 
 // Only the weapons have players, and the game raises no errors of its own: any other k is

@@ -4,8 +4,8 @@
 
 #include "game/Clips.h"
 #include "media/Clip.h"
+#include "platform/Paths.h"
 
-#include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShowEvent>
@@ -22,16 +22,6 @@ using tulvo::media::Clip;
 Q_LOGGING_CATEGORY(lcClips, "tulvobash.clips", QtCriticalMsg)
 
 namespace {
-
-std::filesystem::path toPath(const QString &fileName)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(fileName.toStdWString());
-#else
-    const QByteArray local = QFile::encodeName(fileName);
-    return std::filesystem::path(std::string(local.constData(), std::size_t(local.size())));
-#endif
-}
 
 // The dense clip's file beside the design clip's, named as tulvo::denseFileName names it.
 std::filesystem::path densePath(const std::filesystem::path &path)
@@ -57,6 +47,7 @@ TAnimate::TAnimate(QWidget *parent) : QWidget(parent)
     connect(&m_timer, &QTimer::timeout, this, &TAnimate::nextFrame);
     // paintEvent covers every pixel: white, then the frame
     setAttribute(Qt::WA_OpaquePaintEvent);
+    design::followPixelRatio(this, [this] { chooseDensity(); });
 }
 
 TAnimate::~TAnimate()
@@ -78,16 +69,12 @@ QSize TAnimate::sizeHint() const
 
 void TAnimate::setFileName(const QString &fileName)
 {
-    changeFile(fileName, toPath(fileName));
+    changeFile(fileName, tulvo::platform::toPath(fileName));
 }
 
 void TAnimate::setFilePath(const std::filesystem::path &path)
 {
-#ifdef Q_OS_WIN
-    changeFile(QString::fromStdWString(path.wstring()), path);
-#else
-    changeFile(QFile::decodeName(QByteArray(path.c_str())), path);
-#endif
+    changeFile(tulvo::platform::fromPath(path), path);
 }
 
 void TAnimate::changeFile(const QString &shown, std::filesystem::path path)
@@ -339,14 +326,6 @@ void TAnimate::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_clip && !m_triedOpen)
         open();
-}
-
-bool TAnimate::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    if (design::isPixelRatioChange(event))
-        chooseDensity();
-    return handled;
 }
 
 void TAnimate::paintEvent(QPaintEvent *event)

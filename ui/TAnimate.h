@@ -74,7 +74,6 @@ signals:
     void frameShown(int frame); // each frame put on screen, 1-based
 
 protected:
-    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

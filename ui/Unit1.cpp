@@ -2,6 +2,7 @@
 
 #include "game/Site.h"
 #include "ui/Design.h"
+#include "ui/Placement.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit2.h"
@@ -72,7 +73,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     wire(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
     Timer1->start();
 
-    design::placeOuter(this, Form1Outer, QSize());
+    placement::placeOuter(this, Form1Outer, QSize());
 
     runGuarded([this] { FormCreate(this); }, m_prompts.ShowError);
 }

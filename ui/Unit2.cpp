@@ -1,6 +1,7 @@
 #include "ui/Unit2.h"
 
 #include "ui/Design.h"
+#include "ui/Placement.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -23,7 +24,13 @@ TForm2::TForm2(QWidget *parent)
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setAccessibleName(QStringLiteral("Tulvobash II"));
 
-    design::placeOuter(this, QRect(405, 265, 235, 260), QSize(225, 233));
+    placement::placeOuter(this, QRect(405, 265, 235, 260), QSize(225, 233));
+    // The picture drawn for the window's pixel ratio, anew when the window moves to a screen of
+    // another ratio (once it has been shown).
+    design::followPixelRatio(this, [this] {
+        if (!Image1->pixmap().isNull() && Image1->pixmap().devicePixelRatio() != devicePixelRatioF())
+            showPicture();
+    });
 }
 
 // Decoding the picture is most of what this window costs: it waits until it is first shown.
@@ -32,17 +39,6 @@ void TForm2::showEvent(QShowEvent *event)
     if (Image1->pixmap().isNull())
         showPicture();
     QDialog::showEvent(event);
-}
-
-// The picture drawn for the window's pixel ratio, anew when the window moves to a screen of
-// another ratio (once it has been shown).
-bool TForm2::event(QEvent *event)
-{
-    const bool handled = QDialog::event(event);
-    if (design::isPixelRatioChange(event) && !Image1->pixmap().isNull() &&
-        Image1->pixmap().devicePixelRatio() != devicePixelRatioF())
-        showPicture();
-    return handled;
 }
 
 void TForm2::showPicture()

@@ -15,7 +15,6 @@ public:
     QLabel *Image1 = nullptr;
 
 protected:
-    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "ui/WindowFrame.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -11,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -54,7 +56,8 @@ std::optional<QMargins> frameExtents(xcb_connection_t *c, xcb_window_t window, x
     if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL ||
         xcb_get_property_value_length(reply.get()) != 4 * 4)
         return std::nullopt;
-    // left, right, top, bottom
+    // left, right, top, bottom; a side past INT_MAX comes out negative, which no frame can be,
+    // and the placement leaves such a frame alone.
     const auto *v = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
@@ -107,67 +110,208 @@ private:
     std::function<void(const QMargins &)> m_drawn;
 };
 
+// Qt asks the window manager for sizes in steps of its scale factor (the resize increment of
+// WM_NORMAL_HINTS), so that a window is a whole number of its logical pixels; the manager then
+// rounds the client down to a step, and a frame of an odd height misses the designed outer
+// size. Every size is allowed instead: Qt takes a size between two logical pixels as it comes.
+void allowEverySize(xcb_connection_t *c, xcb_window_t window)
+{
+    constexpr std::uint32_t ResizeIncrement = 1u << 6;
+    constexpr std::uint32_t Longs = 18; // flags, place, size, least, most, step, aspects, base, gravity
+    const auto reply = property(c, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, Longs);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != int(Longs * 4))
+        return;
+    std::uint32_t hints[Longs];
+    std::memcpy(hints, xcb_get_property_value(reply.get()), sizeof hints);
+    if (!(hints[0] & ResizeIncrement) || (hints[9] == 1 && hints[10] == 1))
+        return;
+    hints[9] = hints[10] = 1;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                        32, Longs, hints);
+}
+
+void configureClient(xcb_connection_t *c, xcb_window_t window, std::uint16_t mask, const std::int32_t *values)
+{
+    xcb_configure_window(c, window, mask, values);
+    xcb_flush(c);
+}
+
 } // namespace
 #endif
 
-std::optional<QMargins> announcedFrame(QWindow *window, std::chrono::milliseconds wait)
-{
-#if TULVO_HAVE_XCB
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!window || !x11 || !x11->connection() || window->isExposed())
-        return std::nullopt;
-    xcb_connection_t *c = x11->connection();
-    const auto id = xcb_window_t(window->winId());
-    const xcb_window_t root = rootOf(c, id);
-    const xcb_atom_t request = atomNamed(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atomNamed(c, "_NET_FRAME_EXTENTS");
-    // A manager that lists the request but let it go unanswered once will not answer the next
-    // window either (fluxbox): each box would otherwise stall the GUI thread for `wait` again.
-    static bool unanswered = false;
-    if (unanswered || root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE ||
-        !managerSupports(c, root, request))
-        return std::nullopt;
+namespace {
 
-    // The manager answers by setting the property on the still unmapped window; an answer to
-    // an earlier question (before the window's size hints changed) must not be taken for it.
-    xcb_delete_property(c, id, extents);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = request;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
-
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (const auto frame = frameExtents(c, id, extents))
-            return frame;
-        if (clock.elapsed() >= wait.count()) {
-            unanswered = true;
-            return std::nullopt;
-        }
-        QThread::msleep(1);
+// What Qt itself measures of the frame, in its logical pixels, once the window shows: the
+// only word there is on platforms where Qt draws or asks for the frame itself, and under an
+// X11 manager that never says what it drew.
+class QtMeasure final : public QObject {
+public:
+    QtMeasure(QWindow *window, QObject *context, std::function<void(const QMargins &)> drawn)
+        : QObject(context), m_window(window), m_drawn(std::move(drawn))
+    {
+        window->installEventFilter(this);
+        measure(); // where the frame is known as soon as the window exists
     }
-#else
-    Q_UNUSED(window);
-    Q_UNUSED(wait);
-    return std::nullopt;
-#endif
-}
 
-void watchFrame(QWindow *window, QObject *context, std::function<void(const QMargins &)> drawn)
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && (event->type() == QEvent::Show || event->type() == QEvent::Expose ||
+                                    event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            measure();
+        return false;
+    }
+
+private:
+    // Once Qt is done with the event at hand, which may be what tells it of the frame.
+    void measure()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QMargins frame = m_window->frameMargins();
+                const qreal ratio = m_window->devicePixelRatio();
+                m_drawn(QMargins(qRound(frame.left() * ratio), qRound(frame.top() * ratio),
+                                 qRound(frame.right() * ratio), qRound(frame.bottom() * ratio)));
+            },
+            Qt::QueuedConnection);
+    }
+
+    QWindow *m_window;
+    std::function<void(const QMargins &)> m_drawn;
+};
+
+class QtFrames final : public FrameSource {
+public:
+    std::optional<QMargins> announced(QWindow *) override { return std::nullopt; }
+
+    void watch(QWindow *window, QObject *context, std::function<void(const QMargins &)> drawn) override
+    {
+        if (window && context)
+            new QtMeasure(window, context, std::move(drawn));
+    }
+};
+
+#if TULVO_HAVE_XCB
+class X11Frames final : public FrameSource {
+public:
+    explicit X11Frames(xcb_connection_t *c) : m_connection(c) {}
+
+    // A window given limits of its own has no base size (-1 x -1), which at a scale above 1
+    // goes to the window manager with Qt's size steps as a negative one; fluxbox then makes the
+    // window 65534 pixels wide. Nought is what a base size of none means.
+    void prepare(QWindow *window) override
+    {
+        if (window && (window->baseSize().width() < 0 || window->baseSize().height() < 0))
+            window->setBaseSize(window->baseSize().expandedTo(QSize(0, 0)));
+    }
+
+    std::optional<QMargins> announced(QWindow *window) override
+    {
+        if (!window || window->isExposed())
+            return std::nullopt;
+        xcb_connection_t *c = m_connection;
+        const auto id = xcb_window_t(window->winId());
+        const xcb_window_t root = rootOf(c, id);
+        const xcb_atom_t request = atomNamed(c, "_NET_REQUEST_FRAME_EXTENTS");
+        const xcb_atom_t extents = atomNamed(c, "_NET_FRAME_EXTENTS");
+        // A manager that lists the request but let it go unanswered once will not answer the
+        // next window either (fluxbox): each box would otherwise stall the GUI thread again.
+        if (m_unanswered || root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE ||
+            !managerSupports(c, root, request))
+            return std::nullopt;
+
+        // The manager answers by setting the property on the still unmapped window; an answer
+        // to an earlier question (before the window's size hints changed) must not be taken
+        // for it.
+        xcb_delete_property(c, id, extents);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = request;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&message));
+        xcb_flush(c);
+
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            if (const auto frame = frameExtents(c, id, extents))
+                return frame;
+            if (clock.elapsed() >= AnswerWait.count()) {
+                m_unanswered = true;
+                return std::nullopt;
+            }
+            QThread::msleep(1);
+        }
+    }
+
+    void watch(QWindow *window, QObject *context, std::function<void(const QMargins &)> drawn) override
+    {
+        if (!window || !context)
+            return;
+        const auto id = xcb_window_t(window->winId());
+        const xcb_window_t root = rootOf(m_connection, id);
+        // Qt itself learns of a frame only when the window is next configured, which a window
+        // left where it asked to be may never be: the manager's own notice is followed. One
+        // that never names its frames leaves Qt's measure.
+        if (root != XCB_WINDOW_NONE &&
+            managerSupports(m_connection, root, atomNamed(m_connection, "_NET_FRAME_EXTENTS")))
+            new FrameWatch(m_connection, id, context, std::move(drawn));
+        else
+            new QtMeasure(window, context, std::move(drawn));
+    }
+
+    bool placeClient(QWindow *window, const QRect &device) override
+    {
+        if (!window || device.isEmpty())
+            return false;
+        const auto id = xcb_window_t(window->winId());
+        allowEverySize(m_connection, id);
+        const std::int32_t values[] = {device.x(), device.y(), device.width(), device.height()};
+        configureClient(m_connection, id,
+                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                            XCB_CONFIG_WINDOW_HEIGHT,
+                        values);
+        if (!window->isExposed()) {
+            // Qt writes its size steps again as it maps the window, and the manager may round
+            // the size by them as it takes the window: asked again once Qt has mapped it, after
+            // which the manager hears the two in order.
+            xcb_connection_t *c = m_connection;
+            const QSize size = device.size();
+            QMetaObject::invokeMethod(
+                window,
+                [c, id, size] {
+                    allowEverySize(c, id);
+                    const std::int32_t again[] = {size.width(), size.height()};
+                    configureClient(c, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, again);
+                },
+                Qt::QueuedConnection);
+        }
+        return true;
+    }
+
+private:
+    // How long a first show waits for the window manager to say how wide its frame will be.
+    static constexpr std::chrono::milliseconds AnswerWait{250};
+
+    xcb_connection_t *m_connection;
+    bool m_unanswered = false;
+};
+#endif
+
+} // namespace
+
+std::shared_ptr<FrameSource> platformFrames()
 {
 #if TULVO_HAVE_XCB
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!window || !context || !x11 || !x11->connection())
-        return;
-    new FrameWatch(x11->connection(), xcb_window_t(window->winId()), context, std::move(drawn));
-#else
-    Q_UNUSED(window);
-    Q_UNUSED(context);
-    Q_UNUSED(drawn);
+    if (x11 && x11->connection()) {
+        static const auto frames = std::make_shared<X11Frames>(x11->connection());
+        return frames;
+    }
 #endif
+    static const auto frames = std::make_shared<QtFrames>();
+    return frames;
 }

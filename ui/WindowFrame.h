@@ -1,22 +1,48 @@
 #pragma once
 
 #include <QMargins>
+#include <QRect>
 
-#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QObject;
 class QWindow;
 
-// The frame the window manager will draw around `window`, asked for before the window is
-// mapped, so that it can be sized and placed by its outer frame from the first picture on.
-// Asked again after the window's size limits change, the answer follows them.
-// Nothing when the platform cannot say: no X11, no window manager, or none that answers
-// within `wait`.
-std::optional<QMargins> announcedFrame(QWindow *window, std::chrono::milliseconds wait);
+// What the window manager says of the frame it draws around a window. Frames are in device
+// pixels, the window system's own, whatever scale factor Qt applies to the window: converting
+// them to Qt's logical pixels is the caller's business, done once.
+class FrameSource {
+public:
+    FrameSource() = default;
+    virtual ~FrameSource() = default;
+    Q_DISABLE_COPY_MOVE(FrameSource)
 
-// Calls `drawn` with the frame each time the window manager says it drew one around `window`,
-// for as long as `context` lives. Qt itself learns of a frame only when the window is next
-// configured, which a window left where it asked to be may never be.
-void watchFrame(QWindow *window, QObject *context, std::function<void(const QMargins &)> drawn);
+    // Called as `window` is first shown, before it is mapped: settles what the window manager
+    // reads of it then.
+    virtual void prepare(QWindow *window) { Q_UNUSED(window); }
+
+    // The frame it will draw, asked before `window` is first mapped, so that the window can be
+    // sized and placed by its outer frame from the first picture on. Asked again after the
+    // window's size limits change, the answer follows them. Nothing when it cannot say.
+    virtual std::optional<QMargins> announced(QWindow *window) = 0;
+
+    // Calls `drawn` with the frame each time it says it drew one around `window`, for as long
+    // as `context` lives.
+    virtual void watch(QWindow *window, QObject *context, std::function<void(const QMargins &)> drawn) = 0;
+
+    // Gives the client area of `window` the rectangle `device`, in device pixels, after Qt has
+    // placed it as near as its logical pixels reach. False where the platform has no pixels of
+    // its own to place by.
+    virtual bool placeClient(QWindow *window, const QRect &device)
+    {
+        Q_UNUSED(window);
+        Q_UNUSED(device);
+        return false;
+    }
+};
+
+// The platform's own: on X11 the window manager's word (_NET_FRAME_EXTENTS), asked for before
+// the first show and followed afterwards; elsewhere the frame Qt measures once a window shows.
+std::shared_ptr<FrameSource> platformFrames();

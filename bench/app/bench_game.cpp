@@ -1,7 +1,8 @@
 #include "bench/app/Probe.h"
 
+#include "app/Application.h"
+#include "platform/Startup.h"
 #include "ui/Design.h"
-#include "ui/Shell.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
@@ -64,12 +65,17 @@ void closeBoxes()
 int main(int argc, char *argv[])
 {
     const std::int64_t entered = probe::nowNs();
+    // As main() starts: the process settled first, Qt given the program's name alone.
+    QtStartup startup(argc > 0 ? argv[0] : nullptr);
     design::readFontConfigurationAhead();
-    QApplication app(argc, argv);
+    QApplication app(startup.argc(), startup.argv());
+    startup.finish();
     const std::int64_t appReady = probe::nowNs();
     const std::unique_ptr<QTranslator> qtTexts = setUpApplication();
 
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     const QString mode = args.value(1);
     const std::int64_t textsReady = probe::nowNs();
     Game g = buildGame();

@@ -1,4 +1,5 @@
 #include "BoxProbe.h"
+#include "app/Application.h"
 #include "ui/Shell.h"
 
 #include <QApplication>

@@ -66,8 +66,9 @@ def role(name):
 class Session(xsession.Session):
     """The X server, the session bus with its accessibility registry, and every game started."""
 
-    def __init__(self, screens, kind="bare", entry=None):
+    def __init__(self, screens, kind="bare", entry=None, scale=1.0):
         super().__init__(tempfile.mkdtemp(prefix="tulvobash-e2e-"))
+        self.scale = scale  # Qt's QT_SCALE_FACTOR for the game; the screen is as many times larger
         self.screens = screens
         self.kind = kind
         self.entry = entry  # the desktop entry the game names itself after, when given
@@ -79,7 +80,10 @@ class Session(xsession.Session):
         if self.kind == "wayland":
             self.start_wayland()
         else:
-            super().start(wm=None if self.kind == "bare" else self.kind)
+            # The screen grows with the scale, so the designed windows still fit it unmoved.
+            width, height, depth = (int(v) for v in xsession.SCREEN.split("x"))
+            super().start(screen=f"{qround(width * self.scale)}x{qround(height * self.scale)}x{depth}",
+                          wm=None if self.kind == "bare" else self.kind)
             os.environ["DISPLAY"] = self.display
         # The accessibility client library reads the bus's address when it first connects.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus
@@ -121,6 +125,8 @@ class Session(xsession.Session):
         runtime = self.mkdir(f"{label}/runtime")
         os.chmod(runtime, 0o700)
         extra = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+        if self.scale != 1:
+            extra["QT_SCALE_FACTOR"] = f"{self.scale:g}"
         if self.wayland:
             extra["WAYLAND_DEBUG"] = "1"  # the protocol log is where the window's size and app id show
         env = game_env(self, home, runtime, **extra)
@@ -141,6 +147,20 @@ class Game:
         self.app = None
         self.frame = None
         self.window_id = None  # X11 only
+        self.started = time.monotonic()  # the countdown starts after this, and no sooner
+
+    def ticks_at_most(self):
+        """How many ticks can have come since the game started: one a second, the first a second
+        after the window was built. However slow the machine, the count cannot have run faster."""
+        return int(time.monotonic() - self.started)
+
+    def check_start(self, first, what):
+        """A countdown read at some moment after the start: from the first round's seconds, and
+        down by no more ticks than the time since the start allows."""
+        least = FIRST_ROUND_SECONDS - self.ticks_at_most()
+        if not least <= int(first) <= FIRST_ROUND_SECONDS:
+            raise Failure(f'{what} is {first!r}: it starts at "{FIRST_ROUND_SECONDS}", and {self.ticks_at_most()} s '
+                          f'after the start it can be no lower than {max(least, 0)}')
 
     def output(self):
         return self.s.log_text(f"{self.label}.log")
@@ -416,7 +436,18 @@ def click_centre(session, node):
     x, y, w, h = extents(node)
     if w <= 0 or h <= 0:
         raise Failure(f'"{node.name}" has no area to click')
-    session.click(x + w // 2, y + h // 2)
+    # The bus gives Qt's logical pixels; the pointer moves in the X server's.
+    session.click(qround((x + w / 2) * session.scale), qround((y + h / 2) * session.scale))
+
+
+def qround(v):
+    """Rounded as Qt rounds a scaled coordinate."""
+    return int(v + 0.5) if v >= 0 else -int(-v + 0.5)
+
+
+def device(s, values):
+    """Design pixels as the X server counts them at the session's scale."""
+    return tuple(qround(v * s.scale) for v in values)
 
 
 def expect(what, got, want):
@@ -455,13 +486,24 @@ def check_outer(s, game, what, window_id, want, need_height):
     """An X window's outer frame, as the window manager reports it, against the design: exactly
     the designed rectangle, unless the frame is so tall that the client area would not hold
     the controls (need_height); the window is then that much taller and never cuts them off."""
-    got = s.outer_geometry(window_id)
-    extents_now = s.frame_extents(window_id)
-    if s.wm and not any(extents_now):
-        raise Failure(f"{what}: {s.wm} reports no frame around it")
-    x, y, w, h = want
-    want = (x, y, w, max(h, need_height + extents_now[2] + extents_now[3]))
-    expect(f"{what}: position and outer size with the frame {extents_now}", got, want)
+    seen = []
+
+    def placed():
+        # A window manager that did not say its frame beforehand draws it a moment after the
+        # window shows, and the game places the window again: the frame settles, then it holds.
+        got, extents_now = s.outer_geometry(window_id, with_extents=True)
+        if s.wm and not any(extents_now):
+            seen[:] = [f"{s.wm} reports no frame around it"]
+            return False
+        x, y, w, h = want
+        wanted = (x, y, w, max(h, need_height + extents_now[2] + extents_now[3]))
+        seen[:] = [f"position and outer size with the frame {extents_now}: got {got!r}, expected {wanted!r}"]
+        return (got, extents_now) if got == wanted else False
+
+    try:
+        got, extents_now = wait_until(f"{what} in its place", placed, 5, game)
+    except Failure as e:
+        raise Failure(f"{what}: {seen[0] if seen else e}")
     log(f"{what}: outer {got}, frame {extents_now}")
 
 
@@ -493,7 +535,8 @@ def first_look(s, game):
         log(f"outer size {ow}x{oh}, client {cw}x{ch}, frame {ow - cw} wide and {frame_height} high")
     else:
         expect("main window title (X)", s.xdotool("getwindowname", str(game.window_id)).strip(), WINDOW_TITLE)
-        check_outer(s, game, "main window", game.window_id, WINDOW_GEOMETRY, oy - extents(game.frame)[1] + CONTROLS_BOTTOM)
+        check_outer(s, game, "main window", game.window_id, device(s, WINDOW_GEOMETRY),
+                    device(s, [oy - extents(game.frame)[1] + CONTROLS_BOTTOM])[0])
 
     for role_name, name, x, y, w, h in CONTROLS:
         node = game.need(role_name, name)
@@ -501,9 +544,7 @@ def first_look(s, game):
     label = game.countdown_label()
     expect("the countdown's place", extents(label)[:2], (ox + LABEL1_POS[0], oy + LABEL1_POS[1]))
     first = game.countdown()
-    if first not in (str(FIRST_ROUND_SECONDS), str(FIRST_ROUND_SECONDS - 1)):
-        raise Failure(f'the countdown starts at {first!r}, expected "{FIRST_ROUND_SECONDS}" (or one less after the '
-                      'first tick)')
+    game.check_start(first, "the countdown at the first look")
     log(f"countdown first read as {first}")
     expect("gauge at start", game.gauge(), FULL_HEALTH)
     expect("players on the bus", sorted(n.name for n in game.walk() if n.name in PLAYERS), sorted(PLAYERS))
@@ -556,7 +597,7 @@ def open_about(s, game, shot):
         ids = wait_until("the About window", lambda: game.x_windows(ABOUT_TITLE), 5, game)
         expect("About windows", len(ids), 1)
         about = int(ids[0])
-        check_outer(s, game, "About window", about, ABOUT_GEOMETRY, ABOUT_PICTURE[1])
+        check_outer(s, game, "About window", about, device(s, ABOUT_GEOMETRY), device(s, ABOUT_PICTURE)[1])
     before = game.countdown()
     wait_until("the countdown to run behind the About window", lambda: game.countdown() != before, 3, game)
     s.screenshot(shot)
@@ -606,8 +647,17 @@ def pause_and_continue(s, binary):
     expect("countdown while paused", game.countdown(), frozen)
     expect("gauge after pressing a greyed weapon", game.gauge(), FULL_HEALTH)
 
+    continued = time.monotonic()
     game.menu("Настройка", " Продолжить")
-    wait_value(game, "the countdown after continue", game.countdown, str(int(frozen) - 1), timeout=4)
+    # It counts on from where it stood, a tick a second: a busy machine may read it a tick late.
+    def moved():
+        now = game.countdown()
+        return now if now != frozen else None
+
+    after = wait_until("the countdown to run on after continue", moved, 4, game)
+    gone = int(frozen) - int(after)
+    if not 1 <= gone <= 1 + int(time.monotonic() - continued):
+        raise Failure(f"the countdown went from {frozen} to {after} in {time.monotonic() - continued:.1f}s after continue")
     wait_until("the weapons to come back", lambda: game.find("PUSH_BUTTON", HAND.caption).getState().contains(
         pyatspi.STATE_ENABLED), 5, game)
     s.screenshot("continued")
@@ -644,8 +694,11 @@ def wait_for_loss(s, binary):
     numbers = [int(v) for v, _ in seen]
     log(f"countdown seen: {' '.join(v for v, _ in seen)}; {seen[-1][1] - seen[0][1]:.1f}s from "
         f"{seen[0][0]} to the box")
-    if numbers[0] not in (FIRST_ROUND_SECONDS, FIRST_ROUND_SECONDS - 1) or numbers[-1] != 0 or any(a - b != 1 for a, b in zip(numbers, numbers[1:])):
+    if numbers[-1] != 0 or any(a - b != 1 for a, b in zip(numbers, numbers[1:])):
         raise Failure(f"the countdown went {' '.join(map(str, numbers))} before the box")
+    if numbers[0] != FIRST_ROUND_SECONDS:
+        # The first reading may come a tick or two late on a busy machine, never early.
+        game.check_start(seen[0][0], "the countdown at its first reading")
     box = game.wait_box(LOST, icon=False, centred=True)
     expect("countdown with the loss box open", game.countdown(), "0")
     s.screenshot("lost")
@@ -718,6 +771,8 @@ def main():
     parser.add_argument("--screens", default="e2e-screens")
     parser.add_argument("--timeout", type=int, default=180, help="the whole run's bound, seconds")
     parser.add_argument("--only", help="run just these scenarios (a comma-separated list)")
+    parser.add_argument("--scale", type=float, default=1.0,
+                        help="QT_SCALE_FACTOR for the game, on a screen that many times 1024x768")
     args = parser.parse_args()
 
     only = args.only.split(",") if args.only else None
@@ -744,7 +799,7 @@ def main():
     signal.signal(signal.SIGINT, bail)
     signal.alarm(args.timeout)
 
-    s = Session(os.path.abspath(args.screens), args.desktop, args.entry)
+    s = Session(os.path.abspath(args.screens), args.desktop, args.entry, args.scale)
     failed = None
     try:
         s.clips = read_clip_list(args.clips)

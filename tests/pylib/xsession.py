@@ -282,11 +282,21 @@ class Session:
         fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
         return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
-    def outer_geometry(self, window_id):
-        """Position and size of a window with its frame, measured from outside."""
-        x, y, w, h = self.geometry(window_id)
-        left, right, top, bottom = self.frame_extents(window_id)
-        return x - left, y - top, w + left + right, h + top + bottom
+    def outer_geometry(self, window_id, with_extents=False):
+        """Position and size of a window with its frame, measured from outside: the frame read
+        on both sides of the window's geometry, and again until the two readings agree, so that a
+        frame drawn in between is not mixed with the geometry from before it. With with_extents,
+        the frame too (left, right, top, bottom)."""
+        before = self.frame_extents(window_id)
+        while True:
+            x, y, w, h = self.geometry(window_id)
+            after = self.frame_extents(window_id)
+            if after == before:
+                break
+            before = after
+        left, right, top, bottom = after
+        outer = (x - left, y - top, w + left + right, h + top + bottom)
+        return (outer, after) if with_extents else outer
 
     def xdotool(self, *args):
         r = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10,

@@ -3,8 +3,10 @@
 xdotool; fails when the program created, wrote, renamed or removed a file, bound a socket to a
 path, or started a process.
 
-    nowrite.py BINARY [--keep DIR] [--run N]…   play the runs (DIR keeps the traces and the
-                                               pictures; --run plays run N alone, from 1)
+    nowrite.py BINARY [--plain PLAIN] [--keep DIR] [--run N]…
+                                     play the runs (DIR keeps the traces and the pictures; --run
+                                     plays run N alone, from 1); with PLAIN, the game's windows
+                                     as a plain Qt program, also the start under limits
     nowrite.py --self-test           check the trace filter on sample lines
 
 The session: start, the colour dialog with a colour typed in, added to the custom colours (Qt
@@ -12,8 +14,14 @@ before 6.9 would save those) and confirmed with OK, the About window opened and 
 strikes, the win box closed, " Выход". It is played in each session of RUNS: a desktop's (with
 Qt's own options on the command line, which must change nothing), one with no session bus and
 no XDG_RUNTIME_DIR, a game installed under a folder whose name is not UTF-8, and one whose pistol
-clip is larger than its player. A last run has no display at all: one line on standard error,
-exit status 1, no core file.
+clip is larger than its player, one whose XDG_RUNTIME_DIR names a folder that does not exist
+(as after su), and one whose user font folder has no cache yet. A run with no display at all:
+one line on standard error, exit status 1, no core file. Under limits of open files and of
+address space, the game must start wherever the plain program starts.
+
+The one exception: fontconfig, which finds the fonts for Qt, writes its cache of a font folder
+that has none (a font the user has just added), into its cache folder, as it does for any
+program that shows text. The cold-cache run allows exactly that and says which files it was.
 
 What counts as writing a file, judged from successful calls only (strace -z):
   - an open or creat that asks for writing, creating, truncating or appending, unless the fd it
@@ -42,7 +50,7 @@ import time
 
 sys.dont_write_bytecode = True  # nothing lands in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
-from xsession import Failure, Session, game_env, log  # noqa: E402
+from xsession import Failure, Session, die_with_parent, game_env, log  # noqa: E402
 
 MAIN_TITLE = "Tulvobash II"
 BOX_TITLE = "tulvobash"
@@ -299,14 +307,44 @@ RUNS = [
     ("no session bus and no XDG_RUNTIME_DIR", {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": None}, None, None),
     ("installed under a folder whose name is not UTF-8", {}, None, {"folder": "Игры".encode("cp1251")}),
     ("a clip larger than its player", {}, None, {"folder": b"game", "oversized": "Gun.avi"}),
+    ("XDG_RUNTIME_DIR names a folder that does not exist", {"XDG_RUNTIME_DIR": "{tmp}/gone"}, None, None),
+    ("a user font folder whose cache is cold", {}, None, None, {"cold_fonts": True}),
 ]
+# A font of the system's, copied into the user's font folder: a folder fontconfig has no cache of.
+SOME_FONTS = ["/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+              "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"]
 
 
-def play(binary, tmp, keep, changes, options, installed):
+def font_cache_roots(home):
+    """Where fontconfig keeps its caches (Debian's fonts.conf): the system's, the user's, the old one."""
+    return ["/var/cache/fontconfig/", os.path.join(home, ".cache", "fontconfig") + "/",
+            os.path.join(home, ".fontconfig") + "/"]
+
+
+def in_font_cache(reason, home):
+    """True when every path a judged call names lies in a font cache (or makes the user's cache
+    folder)."""
+    paths = re.findall(r'"(/[^"]*)"|<(/[^>]*)>', reason)
+    paths = [a or b for a, b in paths] or [reason[reason.find("/"):]]
+    roots = font_cache_roots(home)
+    parents = {os.path.join(home, ".cache"), *(r.rstrip("/") for r in roots)}
+    return all(any(os.path.normpath(p).startswith(r) or os.path.normpath(p) in parents for r in roots)
+               for p in paths)
+
+
+def play(binary, tmp, keep, changes, options, installed, extra=None):
+    extra = extra or {}
     home, runtime, temp, work, trace = (os.path.join(tmp, d) for d in ("home", "runtime", "temp", "work", "trace"))
     for d in (home, runtime, temp, work, trace):
         os.makedirs(d)
     os.chmod(runtime, 0o700)
+    if extra.get("cold_fonts"):
+        font = next((f for f in SOME_FONTS if os.path.exists(f)), None)
+        if not font:
+            raise Failure(f"none of {SOME_FONTS} to put in the user's font folder")
+        os.makedirs(os.path.join(home, ".fonts"))
+        shutil.copy(font, os.path.join(home, ".fonts", "cold.ttf"))
+    system_caches = set(os.listdir("/var/cache/fontconfig")) if os.path.isdir("/var/cache/fontconfig") else None
     args = options(tmp) if options else []
     if installed:
         binary = install(binary, tmp, **installed)
@@ -322,7 +360,7 @@ def play(binary, tmp, keep, changes, options, installed):
             if value is None:
                 env.pop(name, None)
             else:
-                env[name] = value
+                env[name] = value.format(tmp=tmp)
         strace = ["strace", "-f", "-ff", "-qq", "-y", "-z", "-s", "96", "-o", os.path.join(trace, "t"),
                   "-e", "trace=" + ",".join(TRACED), binary, *args]
         game = display.spawn(strace, "game.log", env, cwd=work)
@@ -434,6 +472,23 @@ def play(binary, tmp, keep, changes, options, installed):
     left = {d: sorted(os.listdir(p)) for d, p in (("working directory", work), ("HOME", home),
                                                    ("XDG_RUNTIME_DIR", runtime), ("TMPDIR", temp)) if os.listdir(p)}
     log(f"{calls} traced calls in {len(os.listdir(trace))} threads")
+    if os.path.exists(os.path.join(tmp, "gone")):
+        found.append("the runtime folder that did not exist was made")
+    if extra.get("cold_fonts"):
+        cached = [f for f in found if in_font_cache(f, home)]
+        found = [f for f in found if f not in cached]
+        made = set(os.listdir("/var/cache/fontconfig")) - system_caches if system_caches is not None else set()
+        for name in made:  # ours alone: named in this run's trace
+            if any(name in f for f in cached):
+                os.remove(os.path.join("/var/cache/fontconfig", name))
+        home_left = sorted(set(left.pop("HOME", [])) - {".fonts", ".cache"})
+        if home_left:
+            left["HOME"] = home_left
+        if not cached:
+            raise Failure("fontconfig wrote no cache for the cold font folder: the README's exception is gone")
+        written = sorted({m for f in cached for m in re.findall(r"[^/\"<>]+-le64\.cache-\d+", f)})
+        log(f"fontconfig's cache, and nothing else: {len(cached)} calls in "
+            f"{'/var/cache/fontconfig' if os.geteuid() == 0 else '~/.cache/fontconfig'} ({', '.join(written)})")
     if found or left:
         raise Failure("the game wrote files or started processes:\n  " +
                       "\n  ".join(found + [f"{d} holds {v}" for d, v in left.items()]))
@@ -467,6 +522,74 @@ def no_display(binary, tmp):
         raise Failure(f"files left behind: {left}")
 
 
+# Limits a user may set (ulimit -n, ulimit -v) where a plain Qt program of the same windows
+# still starts: (what, resource, lowest and highest limit tried, the step). The plain program's
+# least limit is found by halving; the game must start one step above it every time.
+LIMITS = [
+    ("open files", resource.RLIMIT_NOFILE, 4, 64, 1),
+    ("address space", resource.RLIMIT_AS, 32 << 20, 1 << 30, 4 << 20),
+]
+
+
+def sanitized(binary):
+    with open(binary, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def starts(display, program, env, work, limit):
+    """Whether the program, under the limit (resource, value), shows the game window."""
+    def limited():
+        die_with_parent()
+        resource.setrlimit(limit[0], (limit[1], limit[1]))
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+    p = subprocess.Popen([program], env=env, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         preexec_fn=limited)
+    try:
+        deadline = time.monotonic() + 30  # a start on a loaded machine; a death ends the wait at once
+        while time.monotonic() < deadline and p.poll() is None:
+            if MAIN_TITLE in display.windows().values():
+                return True
+            time.sleep(0.1)
+        return False
+    finally:
+        p.kill()
+        p.wait()
+        while MAIN_TITLE in display.windows().values():
+            time.sleep(0.05)
+
+
+def under_limits(binary, plain, tmp):
+    home, runtime, work = (os.path.join(tmp, d) for d in ("home", "runtime", "work"))
+    for d in (home, runtime, work):
+        os.makedirs(d)
+    os.chmod(runtime, 0o700)
+    display = Display(tmp)
+    try:
+        display.start(f"{SCREEN[0]}x{SCREEN[1]}x24")
+        env = game_env(display, home, runtime)
+        for what, res, low, high, step in LIMITS:
+            if res == resource.RLIMIT_AS and sanitized(binary):
+                log(f"{what}: left out, the sanitizers' shadow memory needs terabytes of it")
+                continue
+            if not starts(display, plain, env, work, (res, high)):
+                raise Failure(f"{what}: the plain program does not start even at {high}")
+            while high - low > step:  # the plain program starts at high, not at low
+                middle = low + (high - low) // 2 // step * step
+                if all(starts(display, plain, env, work, (res, middle)) for _ in range(2)):
+                    high = middle
+                else:
+                    low = middle
+            limit = high + step
+            started = sum(starts(display, binary, env, work, (res, limit)) for _ in range(4))
+            log(f"{what}: the plain program starts from {high}; the game started {started} of 4 times at {limit}")
+            if started < 4:
+                raise Failure(f"{what}: the game started {started} of 4 times at {limit}, "
+                              f"where the plain program starts from {high}")
+    finally:
+        display.stop_all()
+
+
 def stopped(signum, _frame):
     raise Failure(f"stopped by signal {signum}")
 
@@ -475,6 +598,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("binary", nargs="?")
     parser.add_argument("--self-test", action="store_true")
+    parser.add_argument("--plain", help="the game's windows as a plain Qt program: also the start under limits")
     parser.add_argument("--keep", help="a folder for the traces, the logs and the pictures")
     parser.add_argument("--run", type=int, action="append", help="play only this run (1, 2, …)")
     args = parser.parse_args()
@@ -486,6 +610,9 @@ def main():
     signal.signal(signal.SIGTERM, stopped)
     runs = [(name, lambda tmp, keep, r=run: play(binary, tmp, keep, *r)) for name, *run in RUNS]
     runs.append(("no display", lambda tmp, keep: no_display(binary, tmp)))
+    if args.plain:
+        plain = os.path.abspath(args.plain)
+        runs.append(("under limits", lambda tmp, keep: under_limits(binary, plain, tmp)))
     failed, played = [], 0
     for number, (name, run) in enumerate(runs, 1):
         if args.run and number not in args.run:

@@ -1,4 +1,4 @@
-#include "ui/Shell.h"
+#include "app/Application.h"
 #include "ui/StrikeClips.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
