@@ -4,10 +4,26 @@
 
 # apt-get as root, never asking: sudo drops the caller's environment, so the frontend is set
 # on the far side of it.
+# dpkg's lock is waited for by apt itself; the package lists' lock, which an update takes, is
+# not, so an update that meets another one tries again, for up to ten minutes.
 apt_get() {
-    local sudo=()
+    local sudo=() tries=60 out
     [ "$(id -u)" = 0 ] || sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@")
+    [ "${1:-}" = update ] || {
+        "${apt[@]}"
+        return
+    }
+    until out=$("${apt[@]}" 2>&1); do
+        tries=$((tries - 1))
+        if [ "$tries" = 0 ] || [[ $out != *"Could not get lock /var/lib/apt/lists/lock"* ]]; then
+            printf '%s\n' "$out" >&2
+            return 1
+        fi
+        echo "apt-get update: another apt holds the package lists; trying again in 10 s"
+        sleep 10
+    done
+    printf '%s\n' "$out"
 }
 
 # apt_install_missing PACKAGE...
