@@ -13,6 +13,8 @@ const types = {
   ".data": "application/octet-stream",
   ".metadata": "application/json",
   ".png": "image/png",
+  ".svg": "image/svg+xml",
+  ".webmanifest": "application/manifest+json",
 };
 
 // Serves `root` on 127.0.0.1 at a free port, as a plain static server does: files by their
