@@ -1,8 +1,11 @@
-// What the browser tests and the bench share: a static web server for a folder, Debian's
-// headless Chromium, and the screen's pixels.
+// What the browser tests and the bench share: a static web server for a folder, the three
+// engines (Debian's Chromium, Firefox ESR and WebKit's MiniBrowser) behind one small page
+// interface, the design's facts, and the screen's pixels.
 "use strict";
+const childProcess = require("child_process");
 const fs = require("fs");
 const http = require("http");
+const net = require("net");
 const path = require("path");
 const zlib = require("zlib");
 
@@ -18,13 +21,17 @@ const types = {
 };
 
 // Serves `root` on 127.0.0.1 at a free port, as a plain static server does: files by their
-// type, compressed with gzip when the browser accepts it (`gzip`). Counts the bytes it sends.
+// type, compressed with gzip when the browser accepts it (`gzip`). Counts the bytes it sends
+// and notes when each request came and when its answer was sent.
 async function serve(root, { gzip = false } = {}) {
-  const sent = { bytes: 0, files: {} };
+  const sent = { bytes: 0, files: {}, requests: [] };
+  const sockets = new Set();
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
     const rel = decodeURIComponent(url.pathname === "/" ? "/index.html" : url.pathname);
     const file = path.join(root, path.normalize(rel));
+    const request = { file: rel, came: performance.now(), done: null };
+    sent.requests.push(request);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
       return;
@@ -41,32 +48,265 @@ async function serve(root, { gzip = false } = {}) {
     headers["Content-Length"] = body.length;
     sent.bytes += body.length;
     sent.files[rel] = body.length;
+    res.on("finish", () => (request.done = performance.now()));
     res.writeHead(200, headers).end(body);
+  });
+  server.on("connection", (socket) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     sent,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // Stops answering at once, open connections too: the line is gone.
+    close: () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        for (const socket of sockets) socket.destroy();
+      }),
   };
 }
 
-// Debian's Chromium, headless; WebGL (which this Qt draws with) through its software renderer.
-async function launch(puppeteer, { width = 1024, height = 768 } = {}) {
+const design = JSON.parse(fs.readFileSync(path.join(__dirname, "..", "design.json"), "utf8"));
+
+const chromiumArgs = [
+  "--no-sandbox",
+  "--no-first-run",
+  "--no-default-browser-check",
+  "--disable-background-timer-throttling",
+  "--disable-renderer-backgrounding",
+];
+
+// Debian's Chromium, headless. With `webgl` WebGL comes from its software renderer (there is no
+// GPU here); without it the page has no WebGL at all, as on a blocklisted GPU.
+async function launch(puppeteer, { width = 1024, height = 768, webgl = true } = {}) {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
     defaultViewport: { width, height },
-    args: [
-      "--no-sandbox",
-      "--enable-unsafe-swiftshader",
-      "--use-angle=swiftshader",
-      "--no-first-run",
-      "--no-default-browser-check",
-      "--disable-background-timer-throttling",
-      "--disable-renderer-backgrounding",
-    ],
+    args: [...chromiumArgs, ...(webgl ? ["--enable-unsafe-swiftshader", "--use-angle=swiftshader"] : ["--disable-3d-apis"])],
   });
+}
+
+// A puppeteer page behind the interface every engine gives the tests.
+class PuppeteerPage {
+  constructor(page, engine) {
+    this.page = page;
+    this.engine = engine;
+    this.errors = [];
+    page.on("pageerror", (e) => this.errors.push(e.message));
+    page.on("console", (m) => {
+      if (m.type() === "error") this.errors.push(m.text());
+    });
+    this.mouse = { click: (x, y) => page.mouse.click(Math.round(x), Math.round(y)) };
+    this.keyboard = { press: (key) => page.keyboard.press(key) };
+    this.touch = {
+      tap: (x, y) => page.touchscreen.tap(Math.round(x), Math.round(y)),
+      // A finger held on one point for `ms`, then lifted.
+      hold: async (x, y, ms) => {
+        await page.touchscreen.touchStart(Math.round(x), Math.round(y));
+        await new Promise((r) => setTimeout(r, ms));
+        await page.touchscreen.touchEnd();
+      },
+    };
+  }
+  goto(url) {
+    return this.page.goto(url);
+  }
+  title() {
+    return this.page.title();
+  }
+  // The viewport in CSS pixels, one image pixel each whatever the density.
+  async screenshot() {
+    const dpr = this.page.viewport()?.deviceScaleFactor || 1;
+    if (dpr === 1) return Buffer.from(await this.page.screenshot());
+    const { width, height } = this.page.viewport();
+    return Buffer.from(await this.page.screenshot({ clip: { x: 0, y: 0, width, height, scale: 1 / dpr } }));
+  }
+  evaluate(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+  async resize(width, height, more = {}) {
+    await this.page.setViewport({ ...(this.page.viewport() || {}), width, height, ...more });
+  }
+  close() {
+    return this.page.close();
+  }
+}
+
+// A session of WebKitWebDriver driving MiniBrowser, over the W3C WebDriver protocol: the few
+// commands the tests use, with keys by their puppeteer names.
+const webdriverKeys = { Space: " ", Tab: "\uE004", Enter: "\uE007", Escape: "\uE00C", Alt: "\uE00A", F10: "\uE03A", ArrowDown: "\uE015", ArrowRight: "\uE014" };
+class WebDriverPage {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+    this.engine = "webkit";
+    this.errors = [];
+    this.mouse = {
+      click: (x, y) =>
+        this.actions([
+          {
+            type: "pointer",
+            id: "mouse",
+            parameters: { pointerType: "mouse" },
+            actions: [
+              { type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" },
+              { type: "pointerDown", button: 0 },
+              { type: "pointerUp", button: 0 },
+            ],
+          },
+        ]),
+    };
+    this.keyboard = {
+      press: (key) => {
+        const value = webdriverKeys[key] || key;
+        return this.actions([{ type: "key", id: "keys", actions: [{ type: "keyDown", value }, { type: "keyUp", value }] }]);
+      },
+    };
+  }
+  async call(method, what, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${what}`, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body && JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (answer.value && answer.value.error) throw new Error(`WebDriver ${what}: ${answer.value.error}: ${answer.value.message}`);
+    return answer.value;
+  }
+  async actions(actions) {
+    await this.call("POST", "/actions", { actions });
+    await this.call("DELETE", "/actions");
+  }
+  goto(url) {
+    return this.call("POST", "/url", { url });
+  }
+  title() {
+    return this.call("GET", "/title");
+  }
+  async screenshot() {
+    return Buffer.from(await this.call("GET", "/screenshot"), "base64");
+  }
+  async evaluate(fn, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      Promise.resolve().then(() => (${fn}).apply(null, ${JSON.stringify(args)}))
+        .then((value) => done({ value }), (e) => done({ error: String(e) }));`;
+    const answer = await this.call("POST", "/execute/async", { script, args: [] });
+    if (answer && answer.error) throw new Error(answer.error);
+    return answer && answer.value;
+  }
+  // The window is the page plus the browser's own bars: sized so that the page gets the size.
+  async resize(width, height) {
+    await this.call("POST", "/window/rect", { width, height });
+    const [w, h] = await this.evaluate(() => [innerWidth, innerHeight]);
+    if (w !== width || h !== height) await this.call("POST", "/window/rect", { width: 2 * width - w, height: 2 * height - h });
+  }
+  close() {
+    return this.call("DELETE", "");
+  }
+}
+
+// One engine, started: pages of the interface above, each in a fresh profile for WebKit.
+async function engine(name, puppeteer, { width = 1024, height = 768, webgl = true } = {}) {
+  if (name === "chromium") {
+    const browser = await launch(puppeteer, { width, height, webgl });
+    return {
+      name,
+      browser,
+      newPage: async () => new PuppeteerPage(await browser.newPage(), name),
+      close: () => browser.close(),
+    };
+  }
+  if (name === "firefox") {
+    // Headless Firefox offers no WebGL without a GPU unless told to use its software path.
+    const browser = await puppeteer.launch({
+      browser: "firefox",
+      executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
+      headless: true,
+      defaultViewport: { width, height },
+      extraPrefsFirefox: webgl ? { "webgl.force-enabled": true } : { "webgl.disabled": true },
+    });
+    return {
+      name,
+      browser,
+      newPage: async () => new PuppeteerPage(await browser.newPage(), name),
+      close: () => browser.close(),
+    };
+  }
+  if (name === "webkit") return webkit({ width, height });
+  throw new Error(`no engine ${name}`);
+}
+
+// WebKitWebDriver on a free port, MiniBrowser on an X display of its own (Xvfb).
+async function webkit({ width, height }) {
+  const started = [];
+  const free = () =>
+    new Promise((resolve) => {
+      const s = net.createServer().listen(0, "127.0.0.1", () => {
+        const { port } = s.address();
+        s.close(() => resolve(port));
+      });
+    });
+  let display = process.env.DISPLAY;
+  if (!process.env.TULVO_WEBKIT_DISPLAY) {
+    // Xvfb picks a free display and says which on the descriptor it is given.
+    const xvfb = childProcess.spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    });
+    started.push(xvfb);
+    display = await new Promise((resolve, reject) => {
+      let said = "";
+      xvfb.stdio[3].on("data", (d) => {
+        said += d;
+        if (said.includes("\n")) resolve(`:${said.trim()}`);
+      });
+      xvfb.on("exit", () => reject(new Error("Xvfb did not start")));
+    });
+  } else display = process.env.TULVO_WEBKIT_DISPLAY;
+  const port = await free();
+  const driver = childProcess.spawn(process.env.WEBKIT_DRIVER || "WebKitWebDriver", [`--port=${port}`], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: "ignore",
+  });
+  started.push(driver);
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; ++i) {
+    try {
+      await fetch(`${base}/status`);
+      break;
+    } catch (e) {
+      if (i > 200) throw new Error("WebKitWebDriver did not answer");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  const binary = process.env.MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+  const pages = [];
+  return {
+    name: "webkit",
+    newPage: async () => {
+      const response = await fetch(`${base}/session`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({
+          capabilities: {
+            alwaysMatch: { browserName: "MiniBrowser", "webkitgtk:browserOptions": { binary, args: ["--automation"] } },
+          },
+        }),
+      });
+      const answer = await response.json();
+      if (!answer.value || !answer.value.sessionId) throw new Error(`WebKitWebDriver: no session: ${JSON.stringify(answer)}`);
+      const page = new WebDriverPage(base, answer.value.sessionId);
+      await page.resize(width, height);
+      pages.push(page);
+      return page;
+    },
+    close: async () => {
+      for (const page of pages) await page.close().catch(() => {});
+      for (const p of started.reverse()) p.kill();
+    },
+  };
 }
 
 // A decoded screenshot: width, height and RGBA bytes. Chromium writes 8-bit RGB or RGBA PNGs
@@ -163,4 +403,4 @@ function crop(image, { x, y, w, h }) {
   return Buffer.concat(rows).toString("base64");
 }
 
-module.exports = { serve, launch, decodePng, near, boxOf, crop };
+module.exports = { serve, launch, engine, design, decodePng, near, boxOf, crop };

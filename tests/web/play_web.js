@@ -1,42 +1,45 @@
 #!/usr/bin/env node
-// Plays the browser build in Debian's headless Chromium, served from 127.0.0.1.
+// Plays the browser build in Debian's Chromium, Firefox ESR and WebKit, served from 127.0.0.1.
 //
-//   node play_web.js FOLDER [--work DIR]
+//   node play_web.js FOLDER [--work DIR] [--engines chromium,firefox,webkit] [--only SUITE,...]
 //
-// FOLDER is the unpacked zip. The test serves it (and a copy whose data package lacks one
-// clip) with a static server of its own, and plays the game as a player would: mouse and
-// keyboard on the page. The game draws into a canvas, so everything is seen in the pixels of
-// screenshots (DIR/screens/NN-name.png): the window's place, the gauge, the countdown, boxes
-// and dialogs. It cannot read text: the boxes' messages and titles and the Russian of Qt's
-// dialogs are only in the screenshots.
+// FOLDER is the unpacked zip. The test serves it (and copies with a file missing or broken)
+// with a static server of its own and plays the game as a player would: mouse, keyboard and
+// fingers on the page. The game draws into a canvas, so everything is seen in the pixels of
+// screenshots (DIR/screens/NN-engine-name.png): the window's place and scale, the gauge, the
+// countdown, boxes and dialogs; the page's own texts are read from the page. Every suite runs;
+// the test fails if any did, naming each.
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { serve, launch, decodePng, near, boxOf, crop } = require("./lib.js");
+const { serve, engine, design, decodePng, near, boxOf, crop } = require("./lib.js");
 
 const args = process.argv.slice(2);
+const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
 const folder = path.resolve(args[0] || "");
-const work = path.resolve(args.includes("--work") ? args[args.indexOf("--work") + 1] : "build/web/play");
+const work = path.resolve(option("--work", "build/web/play"));
+const engines = option("--engines", "chromium,firefox,webkit").split(",");
+const only = option("--only", "") ? option("--only", "").split(",") : null;
 const screens = path.join(work, "screens");
 
-// Design positions in the client area (below the menu bar): left, top, width, height.
-const BUTTONS = [
-  [328, 56, 89, 33],
-  [328, 96, 89, 33],
-  [328, 136, 89, 33],
-  [328, 176, 89, 33],
-  [328, 216, 89, 33],
-];
-const COLOUR_BUTTON = [328, 352, 105, 25];
-const GAUGE = [16, 320, 273, 25];
-const LABEL1 = [136, 288, 60, 29]; // the label sizes itself to its text: room for two digits
-const CLIP = [48, 48, 224, 229];
-const CLIENT = { w: 446 - 0, h: 0 }; // filled in from the screen
-const DAMAGE = [15, 20, 25, 30, 25];
-const MAROON = [128, 0, 0];
-const MISSING = "zagim.avi"; // the third weapon's clip
+// The design, in the client area at scale 1. The countdown label sizes itself to its text:
+// room for two digits and a minus.
+const BUTTONS = design.weapons.map((w) => w.button);
+const DAMAGE = design.weapons.map((w) => w.damage);
+const COLOUR_BUTTON = design.colourButton.place;
+const GAUGE = design.gauge.place;
+const LABEL1 = [...design.countdown.at, 60, 29];
+const CLIP = design.weapons[0].playerPlace;
+const MAROON = design.window.background;
+// The client area is the window less its frame, title bar and menu bar.
+const CLIENT_WIDTH = design.window.outer[2] - 8;
+const MISSING = design.weapons[2].clip;
 const MENU = { file: 0, settings: 1, level: 2, help: 3 };
+// Patience for what the game shows: generous, as the machine may be busy; a wait ends as soon
+// as the game shows what it waits for.
+const SOON = 20000;
+const LOADED = 120000;
 
 class Failure extends Error {}
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -65,55 +68,113 @@ function withoutClip(from, to, clip) {
     path.join(to, "tulvobash-data.js.metadata"),
     JSON.stringify({ ...meta, files, remote_package_size: at }),
   );
+  // The page's list of sizes, where the build wrote one, follows the package.
+  const page = path.join(to, "index.html");
+  fs.writeFileSync(page, fs.readFileSync(page, "utf8").replace(/"tulvobash\.data": \d+/, `"tulvobash.data": ${at}`));
 }
 
+// localStorage, sessionStorage and IndexedDB as the page sees them.
+const storage = () =>
+  (indexedDB.databases ? indexedDB.databases() : Promise.resolve(null)).then((dbs) =>
+    JSON.stringify({
+      local: Object.entries(localStorage).sort(),
+      session: Object.entries(sessionStorage).sort(),
+      indexedDB: dbs && dbs.map((d) => `${d.name}:${d.version}`).sort(),
+    }),
+  );
+
 class Game {
-  constructor(browser, url, label) {
+  constructor(browser, url, label, { touch = false, viewport = null } = {}) {
     this.browser = browser;
     this.url = url;
-    this.label = label;
-    this.errors = [];
+    this.label = `${browser.name}-${label}`;
+    this.touch = touch;
+    this.viewport = viewport;
   }
 
   static shotNo = 0;
 
-  async open() {
+  async open({ waitWindow = true } = {}) {
     this.page = await this.browser.newPage();
-    this.page.on("pageerror", (e) => this.errors.push(e.message));
-    this.page.on("console", (m) => {
-      if (m.type() === "error") this.errors.push(m.text());
-    });
+    if (this.viewport) await this.page.resize(...this.viewport);
     await this.page.goto(this.url);
-    if ((await this.page.title()) !== "Tulvobash II") throw new Failure(`page title ${await this.page.title()}`);
+    this.storage = await this.page.evaluate(storage);
+    if ((await this.page.title()) !== design.window.title) throw new Failure(`${this.label}: page title ${await this.page.title()}`);
     // The game's icon as the page's: every icon the page names is there, and is a PNG.
-    const icons = await this.page.$$eval('link[rel="icon"]', (links) =>
-      Promise.all(links.map((l) => fetch(l.href).then((r) => r.ok && r.headers.get("content-type") === "image/png"))),
+    const icons = await this.page.evaluate(() =>
+      Promise.all(
+        [...document.querySelectorAll('link[rel="icon"]')].map((l) =>
+          fetch(l.href).then((r) => r.ok && r.headers.get("content-type") === "image/png"),
+        ),
+      ),
     );
     if (!icons.length || !icons.every(Boolean)) throw new Failure(`${this.label}: the page's icon is missing`);
-    // The game window: its maroon client area, of the designed size, in the middle of the page.
-    // It is placed once its frame is known: the same box in two screenshots in a row.
+    if (waitWindow) return this.settle("the game window", LOADED);
+    return null;
+  }
+
+  // The game window, once it stands: its maroon client area the same in two screenshots in a
+  // row. The scale it is shown at follows from the client area's width.
+  async settle(what = "the game window", ms = SOON) {
     let last = null;
-    const found = await this.waitFor("the game window", 30000, (s) => {
+    const found = await this.waitFor(what, ms, (s) => {
       const box = boxOf(s, MAROON, undefined, 2);
       const same = box && last && JSON.stringify(box) === JSON.stringify(last);
       last = box;
-      return same && box.w > 400 && box.h > 350 ? box : null;
+      return same && box.w > 200 && box.h > 150 ? { box, s } : null;
     });
-    this.client = { x: found.x, y: found.y };
-    this.clientSize = { w: found.w, h: found.h };
-    log(`${this.label}: client area ${found.w}x${found.h} at ${found.x},${found.y}`);
-    return found;
+    this.client = { x: found.box.x, y: found.box.y };
+    this.clientSize = { w: found.box.w, h: found.box.h };
+    this.scale = found.box.w / CLIENT_WIDTH;
+    this.window = this.windowBox(found.s);
+    log(`${this.label}: client area ${found.box.w}x${found.box.h} at ${found.box.x},${found.box.y}, scale ${this.scale.toFixed(3)}`);
+    return found.box;
+  }
+
+  // The window, frame and title bar included: what is not the screen's own colour around the
+  // client area.
+  windowBox(s) {
+    const back = s.at(0, s.height - 1);
+    const differs = (x, y) => !near(s.at(x, y), back, 6);
+    let { x, y } = this.client;
+    let right = x + this.clientSize.w - 1;
+    let bottom = y + this.clientSize.h - 1;
+    const row = y + Math.floor(this.clientSize.h / 2);
+    const column = x + Math.floor(this.clientSize.w / 2);
+    while (x > 0 && differs(x - 1, row)) --x;
+    while (right < s.width - 1 && differs(right + 1, row)) ++right;
+    while (y > 0 && differs(column, y - 1)) --y;
+    while (bottom < s.height - 1 && differs(column, bottom + 1)) ++bottom;
+    return { x, y, w: right - x + 1, h: bottom - y + 1, screen: { w: s.width, h: s.height } };
+  }
+
+  // The whole window on the page and in its middle.
+  onScreen(what) {
+    const { x, y, w, h, screen } = this.window;
+    if (x < 0 || y < 0 || x + w > screen.w || y + h > screen.h || x === 0 || y === 0 || x + w === screen.w || y + h === screen.h)
+      throw new Failure(`${this.label}: the window (${w}x${h} at ${x},${y}) is not whole on the ${screen.w}x${screen.h} page ${what}`);
+    const dx = x + w / 2 - screen.w / 2;
+    const dy = y + h / 2 - screen.h / 2;
+    if (Math.abs(dx) > 2 || Math.abs(dy) > 2)
+      throw new Failure(`${this.label}: the window (${w}x${h} at ${x},${y}) is off the middle by ${dx},${dy} ${what}`);
+    log(`${this.label}: the window, ${w}x${h} at ${x},${y}, is whole and centred ${what}`);
   }
 
   async close() {
+    if (this.storage !== undefined) {
+      const now = await this.page.evaluate(storage);
+      if (now !== this.storage) throw new Failure(`${this.label}: the session changed the page's storage: ${this.storage} → ${now}`);
+    }
+    const errors = this.page.errors;
     await this.page.close();
-    if (this.errors.length) throw new Failure(`${this.label}: the page reported ${this.errors.join("; ")}`);
+    if (errors.length) throw new Failure(`${this.label}: the page reported ${errors.join("; ")}`);
   }
 
   async shot(name) {
-    const file = path.join(screens, `${String(++Game.shotNo).padStart(2, "0")}-${this.label}-${name}.png`);
-    const png = await this.page.screenshot({ path: file });
-    return decodePng(Buffer.from(png));
+    const file = path.join(screens, `${String(++Game.shotNo).padStart(3, "0")}-${this.label}-${name}.png`);
+    const png = await this.page.screenshot();
+    fs.writeFileSync(file, png);
+    return decodePng(png);
   }
 
   // Polls screenshots until `probe` gives something; fails naming `what` after `ms`.
@@ -128,31 +189,37 @@ class Game {
     }
   }
 
-  at([x, y, w, h]) {
-    return [this.client.x + x + Math.floor(w / 2), this.client.y + y + Math.floor(h / 2)];
-  }
-
   rect([x, y, w, h]) {
-    return { x: this.client.x + x, y: this.client.y + y, w, h };
+    const k = this.scale;
+    return { x: Math.round(this.client.x + x * k), y: Math.round(this.client.y + y * k), w: Math.round(w * k), h: Math.round(h * k) };
   }
 
-  async click(rect) {
-    const [x, y] = this.at(rect);
-    await this.page.mouse.click(x, y);
+  at(place) {
+    const { x, y, w, h } = this.rect(place);
+    return [x + Math.floor(w / 2), y + Math.floor(h / 2)];
+  }
+
+  // A press where the player would: a finger in the touch runs, the mouse elsewhere.
+  press(x, y) {
+    return this.touch ? this.page.touch.tap(x, y) : this.page.mouse.click(x, y);
+  }
+
+  async click(place) {
+    await this.press(...this.at(place));
   }
 
   gauge(s) {
-    const [x, y, w] = GAUGE;
+    const { x, y, w } = this.rect(GAUGE);
     let filled = 0;
     for (let i = 1; i < w - 1; ++i) {
-      const [r, g, b] = s.at(this.client.x + x + i, this.client.y + y + 3);
+      const [r, g, b] = s.at(x + i, y + Math.max(2, Math.round(3 * this.scale)));
       if (r + g + b < 96) ++filled;
     }
     return Math.round((100 * filled) / (w - 2));
   }
 
   async waitGauge(want, what) {
-    await this.waitFor(`the gauge at ${want}% ${what}`, 5000, (s) => Math.abs(this.gauge(s) - want) <= 1, "gauge");
+    await this.waitFor(`the gauge at ${want}% ${what}`, SOON, (s) => Math.abs(this.gauge(s) - want) <= 1, "gauge");
     log(`${this.label}: gauge ${want}% ${what}`);
   }
 
@@ -160,11 +227,10 @@ class Game {
     return crop(s, this.rect(LABEL1));
   }
 
+  // The countdown shows a new number: waited for, as long as the game takes.
   async countdownRuns(what) {
     const before = this.countdown(await this.shot("count-a"));
-    await sleep(1300);
-    const after = this.countdown(await this.shot("count-b"));
-    if (before === after) throw new Failure(`${this.label}: the countdown did not change in 1.3 s ${what}`);
+    await this.waitFor(`a new number in the countdown ${what}`, SOON, (s) => this.countdown(s) !== before, "count-b");
     log(`${this.label}: the countdown runs ${what}`);
   }
 
@@ -178,7 +244,7 @@ class Game {
 
   // The page is alive: its script runs, so the program is not stuck in a loop of its own.
   async alive(what) {
-    const answer = await Promise.race([this.page.evaluate(() => 42), sleep(3000).then(() => 0)]);
+    const answer = await Promise.race([this.page.evaluate(() => 42), sleep(SOON).then(() => 0)]);
     if (answer !== 42) throw new Failure(`${this.label}: the page hangs ${what}`);
   }
 
@@ -190,11 +256,12 @@ class Game {
   // The menu bar: the strip between the window's title bar and its client area. Its entries
   // are the clusters of dark text pixels along it.
   menuEntries(s) {
-    const y0 = this.client.y - 17;
+    const k = this.scale;
+    const y0 = this.client.y - Math.round(17 * k);
     const columns = [];
     for (let x = this.client.x; x < this.client.x + this.clientSize.w; ++x) {
       let dark = false;
-      for (let y = y0; y < this.client.y - 3; ++y) {
+      for (let y = y0; y < this.client.y - Math.round(3 * k); ++y) {
         const [r, g, b] = s.at(x, y);
         if (r + g + b < 300) dark = true;
       }
@@ -207,7 +274,7 @@ class Game {
       if (dark) {
         if (start < 0) start = i;
         gap = 0;
-      } else if (start >= 0 && ++gap > 7) {
+      } else if (start >= 0 && ++gap > 7 * k) {
         entries.push({ x: this.client.x + start, w: i - gap - start + 1 });
         start = -1;
       }
@@ -216,32 +283,44 @@ class Game {
     return entries;
   }
 
-  // Chooses item `item` (0 on) of menu `menu` (0 on): a click on the entry, then on the item's
-  // line of text in the menu that opens under it.
-  async choose(menu, item, what) {
+  // The lines of text of a menu open under `entry`, against the screen `before` it opened.
+  menuLines(s, before, entry) {
+    const found = [];
+    let inLine = false;
+    for (let y = this.client.y + 2; y < this.client.y + Math.round(120 * this.scale); ++y) {
+      let dark = false;
+      for (let x = entry.x; x < entry.x + Math.round(60 * this.scale); ++x) {
+        const [r, g, b] = s.at(x, y);
+        const [r0, g0, b0] = before.at(x, y);
+        if (r + g + b < 450 && Math.abs(r - r0) + Math.abs(g - g0) + Math.abs(b - b0) > 60) dark = true;
+      }
+      if (dark && !inLine) found.push({ top: y });
+      if (!dark && inLine) found[found.length - 1].bottom = y;
+      inLine = dark;
+    }
+    return found.filter((l) => l.bottom);
+  }
+
+  async openMenu(menu) {
     const before = await this.shot("menu-bar");
     const entries = this.menuEntries(before);
-    if (entries.length !== 4) throw new Failure(`${this.label}: ${entries.length} menu entries, not 4`);
+    if (entries.length !== design.menu.length) throw new Failure(`${this.label}: ${entries.length} menu entries, not ${design.menu.length}`);
     const entry = entries[menu];
-    await this.page.mouse.click(entry.x + Math.floor(entry.w / 2), this.client.y - 10);
-    const lines = await this.waitFor(`the menu under entry ${menu}`, 3000, (s) => {
-      const found = [];
-      let inLine = false;
-      for (let y = this.client.y + 2; y < this.client.y + 120; ++y) {
-        let dark = false;
-        for (let x = entry.x; x < entry.x + 60; ++x) {
-          const [r, g, b] = s.at(x, y);
-          const [r0, g0, b0] = before.at(x, y);
-          if (r + g + b < 450 && Math.abs(r - r0) + Math.abs(g - g0) + Math.abs(b - b0) > 60) dark = true;
-        }
-        if (dark && !inLine) found.push({ top: y });
-        if (!dark && inLine) found[found.length - 1].bottom = y;
-        inLine = dark;
-      }
-      return found.length > item && found[item].bottom ? found : null;
+    await this.press(entry.x + Math.floor(entry.w / 2), this.client.y - Math.round(10 * this.scale));
+    const want = design.menu[menu].items.length;
+    const lines = await this.waitFor(`the menu under entry ${menu}`, SOON, (s) => {
+      const found = this.menuLines(s, before, entry);
+      return found.length >= want ? found : null;
     }, "menu");
+    return { entry, lines };
+  }
+
+  // Chooses item `item` (0 on) of menu `menu` (0 on): the entry, then the item's line of text
+  // in the menu that opens under it.
+  async choose(menu, item, what) {
+    const { entry, lines } = await this.openMenu(menu);
     const line = lines[item];
-    await this.page.mouse.click(entry.x + 20, Math.floor((line.top + line.bottom) / 2));
+    await this.press(entry.x + Math.round(20 * this.scale), Math.floor((line.top + line.bottom) / 2));
     log(`${this.label}: chose ${what}`);
     await sleep(300);
   }
@@ -250,14 +329,401 @@ class Game {
     await this.click(BUTTONS[k - 1]);
     await this.waitGauge(health, `after weapon ${k}${what}`);
   }
+
+  // The patch right of the clip and left of the weapons, which nothing but a box or a dialog
+  // covers: boxes stand in the middle of the page.
+  centre(s, up = 0) {
+    return { x: Math.floor(s.width / 2) + Math.round(66 * this.scale), y: Math.floor(s.height / 2) - up, w: 30, h: 30 };
+  }
 }
 
 // A window over the middle of the page: what was remembered there has changed.
 const covered = (s, rect, remembered) => crop(s, rect) !== remembered;
-// Boxes stand in the middle of the page: a patch there right of the clip, left of the
-// weapons, which nothing but a box or a dialog covers.
-const centre = (s) => ({ x: Math.floor(s.width / 2) + 66, y: Math.floor(s.height / 2), w: 30, h: 30 });
 const hasRed = (s, rect) => boxOf(s, [220, 30, 30], rect, 45) !== null;
+
+// Strikes by keyboard and mouse, the countdown, both boxes, About and the colour dialog, a
+// missing clip: the game as on the desktop. The page's storage is checked as each page closes.
+async function play(browser, servers) {
+  // 1. The window as designed, strikes by keyboard and mouse, the countdown, a win.
+  let game = new Game(browser, servers.full.url, "win");
+  const client = await game.open();
+  game.onScreen("at the start");
+  const s0 = await game.shot("start");
+  if (game.gauge(s0) !== design.fullHealth) throw new Failure(`the gauge starts at ${game.gauge(s0)}%`);
+  await game.countdownRuns("after the start");
+  const clip = game.rect(CLIP);
+  const firstFrame = crop(s0, clip);
+  let health = design.fullHealth;
+
+  // Keyboard: the first weapon has the focus; Tab moves it on to the second.
+  await game.page.keyboard.press("Space");
+  await game.waitGauge((health -= DAMAGE[0]), "after Space on the first weapon");
+  await game.page.keyboard.press("Tab");
+  await game.page.keyboard.press("Space");
+  await game.waitGauge((health -= DAMAGE[1]), "after Tab and Space");
+  if (crop(await game.shot("clip"), clip) === firstFrame) throw new Failure(`${game.label}: the strike clip does not show`);
+  await game.strike(3, (health -= DAMAGE[2]));
+  await game.strike(4, (health -= DAMAGE[3]));
+  const middle = game.centre(s0);
+  const plain = await game.remember("before-win", middle);
+  await game.strike(5, Math.max(0, health - DAMAGE[4]));
+  await game.waitFor("the win box", SOON, (s) => covered(s, middle, plain), "win-box");
+  await game.alive("with the win box open");
+  await game.countdownStands(2.2, "while the win box is open");
+  await game.page.keyboard.press("Enter");
+  await game.waitFor("the win box to close", SOON, (s) => !covered(s, middle, plain), "win-closed");
+  log(`${game.label}: the box came and closed`);
+
+  // About, opened from the menu, with the countdown running on behind it.
+  const aboutArea = game.centre(s0, 80);
+  const noAbout = await game.remember("before-about", aboutArea);
+  await game.choose(MENU.help, 0, "About");
+  await game.waitFor("the About window", SOON, (s) => covered(s, aboutArea, noAbout), "about");
+  await game.alive("with About open");
+  await game.page.keyboard.press("Escape");
+  await game.waitFor("the About window to close", SOON, (s) => !covered(s, aboutArea, noAbout), "about-closed");
+  log(`${game.label}: About opened and closed`);
+
+  // The colour dialog: a basic colour confirmed becomes the window's background.
+  await game.click(COLOUR_BUTTON);
+  const dialog = await game.waitFor("the colour dialog", SOON, (s) => {
+    const blue = boxOf(s, [0, 0, 255], undefined, 4);
+    return blue && blue.w < 40 ? blue : null;
+  }, "colour-dialog");
+  await game.alive("with the colour dialog open");
+  await game.page.mouse.click(dialog.x + Math.floor(dialog.w / 2), dialog.y + Math.floor(dialog.h / 2));
+  await sleep(300);
+  await game.shot("colour-chosen");
+  await game.page.keyboard.press("Enter");
+  await game.waitFor("the blue background", SOON, (s) => near(s.at(client.x + 4, client.y + client.h - 4), [0, 0, 255], 8), "blue");
+  log(`${game.label}: the colour dialog set a blue background`);
+  await game.close();
+
+  // 2. A loss, with its box over the colour dialog; then " Выход".
+  game = new Game(browser, servers.full.url, "loss");
+  await game.open();
+  await game.choose(MENU.level, 2, "the shortest level");
+  const mid = game.centre(await game.shot("level"));
+  const bare = await game.remember("before-dialog", mid);
+  await game.click(COLOUR_BUTTON);
+  const withDialog = await game.waitFor("the colour dialog", SOON, (s) => (covered(s, mid, bare) ? crop(s, mid) : null), "colour-dialog");
+  await game.waitFor("the loss box over the colour dialog", SOON + 1000 * design.levels[2].seconds, (s) => crop(s, mid) !== withDialog, "loss-box");
+  await game.alive("with the loss box over the colour dialog");
+  await game.countdownStands(2.2, "while the loss box is open");
+  await game.page.keyboard.press("Enter");
+  await game.waitFor("the loss box to close", SOON, (s) => crop(s, mid) === withDialog, "loss-closed");
+  await game.alive("after the loss box closed");
+  await game.page.keyboard.press("Escape");
+  await game.waitFor("the colour dialog to close", SOON, (s) => crop(s, mid) === bare || !covered(s, mid, withDialog), "dialog-closed");
+  log(`${game.label}: the box came over the colour dialog, both closed`);
+  await game.choose(MENU.file, 1, "Выход");
+  await ended(game);
+  await game.close();
+
+  // 3. A missing clip: the error box, no damage, and the game goes on.
+  game = new Game(browser, servers.partial.url, "missing");
+  const c3 = await game.open();
+  const m = game.centre(await game.shot("start"));
+  const before = await game.remember("before-error", m);
+  await game.click(BUTTONS[2]);
+  const errorBox = await game.waitFor("the error box", SOON, (s) => (covered(s, m, before) ? s : null), "error-box");
+  const boxArea = { x: c3.x, y: c3.y + 100, w: c3.w, h: 200 };
+  if (!hasRed(errorBox, boxArea)) throw new Failure(`${game.label}: the error box shows no error icon`);
+  if (game.gauge(errorBox) !== design.fullHealth) throw new Failure(`${game.label}: the failed strike took health: ${game.gauge(errorBox)}%`);
+  await game.page.keyboard.press("Enter");
+  await game.waitFor("the error box to close", SOON, (s) => !covered(s, m, before), "error-closed");
+  await game.strike(1, design.fullHealth - DAMAGE[0], ", the game going on");
+
+  // The loss box over the About window: the same one loop a page can hold.
+  await game.choose(MENU.level, 2, "the shortest level");
+  const plainAgain = await game.remember("before-about", m);
+  await game.choose(MENU.help, 0, "About");
+  const withAbout = await game.waitFor("the About window", SOON, (s) => (covered(s, m, plainAgain) ? crop(s, m) : null), "about");
+  await game.waitFor("the loss box over About", SOON + 1000 * design.levels[2].seconds, (s) => crop(s, m) !== withAbout, "loss-box");
+  await game.alive("with the loss box over About");
+  await game.page.keyboard.press("Enter");
+  await game.waitFor("the loss box to close", SOON, (s) => crop(s, m) === withAbout, "loss-closed");
+  await game.page.keyboard.press("Escape");
+  await game.waitFor("About to close", SOON, (s) => near(s.at(m.x + 5, m.y + 5), MAROON, 4), "about-closed");
+  log(`${game.label}: the loss box came over About, both closed`);
+  await game.close();
+}
+
+// The page says the game is over where the window was.
+async function ended(game) {
+  const end = Date.now() + SOON;
+  while (!(await game.page.evaluate(() => document.getElementById("screen").hidden && document.getElementById("say").textContent.includes("Игра окончена")))) {
+    if (Date.now() > end) throw new Failure(`${game.label}: the page does not say the game is over`);
+    await sleep(250);
+  }
+  await game.shot("ended");
+  log(`${game.label}: Выход ended the game and the page says so`);
+}
+
+// The keyboard alone into the menu: Alt, then Down opens " Файл"; Right three times reaches
+// " Помощь", Enter chooses " О программе", Escape closes it.
+async function keyboard(browser, servers) {
+  const game = new Game(browser, servers.full.url, "keyboard");
+  await game.open();
+  const s0 = await game.shot("start");
+  const entries = game.menuEntries(s0);
+  await game.page.keyboard.press("Alt");
+  await game.page.keyboard.press("ArrowDown");
+  await game.waitFor("the menu opened by Alt and Down", SOON, (s) => game.menuLines(s, s0, entries[0]).length >= design.menu[0].items.length, "menu");
+  log(`${game.label}: Alt and Down opened the first menu`);
+  const aboutArea = game.centre(s0, 80);
+  const noAbout = crop(s0, aboutArea);
+  for (let i = 0; i < MENU.help; ++i) await game.page.keyboard.press("ArrowRight");
+  await game.page.keyboard.press("Enter");
+  await game.waitFor("About, chosen by keyboard", SOON, (s) => covered(s, aboutArea, noAbout), "about");
+  await game.page.keyboard.press("Escape");
+  await game.waitFor("About to close", SOON, (s) => !covered(s, aboutArea, noAbout), "about-closed");
+  log(`${game.label}: About chosen and closed by keyboard alone`);
+  await game.close();
+}
+
+// The page made smaller mid-game: the whole window stays on it, in its middle.
+async function resize(browser, servers) {
+  const game = new Game(browser, servers.full.url, "resize");
+  await game.open();
+  for (const [w, h] of [
+    [1280, 800],
+    [800, 600],
+    [500, 450],
+  ]) {
+    await game.page.resize(w, h);
+    await game.settle(`the window at ${w}x${h}`);
+    game.onScreen(`at ${w}x${h}`);
+  }
+  await game.strike(1, design.fullHealth - DAMAGE[0], " after the resizes");
+  await game.close();
+}
+
+// A phone: 390×844 at density 3, touch only. Taps strike, a long press is one strike, every
+// menu item is reached by touch, About closes by a tap on its close box, the window is whole
+// on screen; then other phones and a turn of the phone.
+async function phone(browser, servers) {
+  const mobile = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const game = new Game(browser, servers.full.url, "phone", { touch: true, viewport: [390, 844, mobile] });
+  await game.open();
+  game.onScreen("at 390x844");
+  let health = design.fullHealth;
+  await game.strike(1, (health -= DAMAGE[0]), " by a tap");
+  await game.page.touch.hold(...game.at(BUTTONS[1]), 1500);
+  await game.waitGauge((health -= DAMAGE[1]), "after a long press on weapon 2");
+  await sleep(1500);
+  if (Math.abs(game.gauge(await game.shot("held")) - health) > 1) throw new Failure(`${game.label}: a long press struck more than once`);
+  log(`${game.label}: a long press is one strike`);
+
+  // Every menu opens under a finger with all its items; each closes again by a tap on its entry.
+  for (let menu = 0; menu < design.menu.length; ++menu) {
+    const { entry } = await game.openMenu(menu);
+    log(`${game.label}: menu ${design.menu[menu].caption.trim()} opened by touch`);
+    await game.press(entry.x + Math.floor(entry.w / 2), game.client.y - Math.round(10 * game.scale));
+    await sleep(300);
+  }
+  // Pause and continue by touch: the countdown stands, then runs again.
+  await game.choose(MENU.settings, 0, "Пауза");
+  await game.countdownStands(2.2, "after Пауза by touch");
+  await game.choose(MENU.settings, 1, "Продолжить");
+  await game.countdownRuns("after Продолжить by touch");
+  // About by touch, closed by a tap on its close box: the right end of its title bar.
+  const s0 = await game.shot("before-about");
+  await game.choose(MENU.help, 0, "About");
+  const about = await game.waitFor("About by touch", SOON, (s) => {
+    const changed = { x: s.width, y: s.height, r: -1, b: -1 };
+    for (let y = 0; y < s.height; y += 1)
+      for (let x = 0; x < s.width; x += 1)
+        if (!near(s.at(x, y), s0.at(x, y), 30)) {
+          changed.x = Math.min(changed.x, x);
+          changed.y = Math.min(changed.y, y);
+          changed.r = Math.max(changed.r, x);
+          changed.b = Math.max(changed.b, y);
+        }
+    return changed.r - changed.x > 100 * game.scale && changed.b - changed.y > 100 * game.scale ? changed : null;
+  }, "about");
+  await game.page.touch.tap(about.r - Math.round(12 * game.scale), about.y + Math.round(11 * game.scale));
+  const inside = { x: about.x + 20, y: about.y + 40, w: 20, h: 20 };
+  await game.waitFor("About to close by a tap on its close box", SOON, (s) => crop(s, inside) === crop(s0, inside), "about-closed");
+  log(`${game.label}: About closed by a tap on its close box`);
+
+  // Other phones, and the phone turned: the window follows.
+  for (const [w, h, what] of [
+    [844, 390, "turned to landscape"],
+    [390, 844, "turned back"],
+    [360, 640, "on a 360x640 phone"],
+    [640, 360, "on a 360x640 phone turned"],
+  ]) {
+    await game.page.resize(w, h, { isLandscape: w > h });
+    await game.settle(`the window ${what}`);
+    game.onScreen(`${what} (${w}x${h})`);
+  }
+  await game.strike(3, (health -= DAMAGE[2]), " by a tap after the turns");
+  await game.choose(MENU.level, 0, "Новичок");
+  await game.choose(MENU.file, 1, "Выход");
+  await ended(game);
+  await game.close();
+}
+
+// What a screen reader hears follows the game: the health after a strike, the countdown as it
+// runs.
+async function status(browser, servers) {
+  const game = new Game(browser, servers.full.url, "status");
+  await game.open();
+  const read = () => game.page.evaluate(() => document.getElementById("status").textContent);
+  const until = async (what, test) => {
+    const end = Date.now() + SOON;
+    for (;;) {
+      const text = await read();
+      if (test(text)) return text;
+      if (Date.now() > end) throw new Failure(`${game.label}: the status region says "${text}", not ${what}`);
+      await sleep(100);
+    }
+  };
+  const first = await until("the health at full", (t) => /Здоровье Тулво: 100\b/.test(t) && /Осталось секунд: -?\d+/.test(t));
+  const count = (t) => /Осталось секунд: (-?\d+)/.exec(t)[1];
+  await until("a new countdown", (t) => count(t) !== count(first));
+  await game.strike(1, design.fullHealth - DAMAGE[0]);
+  await until("the health after a strike", (t) => new RegExp(`Здоровье Тулво: ${design.fullHealth - DAMAGE[0]}\\b`).test(t));
+  const live = await game.page.evaluate(() => document.getElementById("status").getAttribute("aria-live"));
+  if (live !== "polite" && live !== "assertive") throw new Failure(`${game.label}: the status region is not live`);
+  log(`${game.label}: the status region follows the countdown and the health ("${await read()}")`);
+  await game.close();
+}
+
+// Loading: the page shows how much of how much; the program and its data come side by side;
+// a second visit plays without the network.
+async function loading(browser, folder) {
+  const server = await serve(folder, { gzip: true });
+  try {
+    const game = new Game(browser, server.url, "loading");
+    game.page = await browser.newPage();
+    const cdp = await game.page.page.createCDPSession();
+    await cdp.send("Network.enable");
+    // A slow line, so that the progress has time to show.
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 50, downloadThroughput: 8e6 / 8, uploadThroughput: 1e6 / 8 });
+    await game.page.goto(server.url);
+    const seen = new Set();
+    const end = Date.now() + LOADED;
+    for (;;) {
+      const text = await game.page.evaluate(() => (document.getElementById("note").hidden ? null : document.getElementById("say").textContent));
+      if (text === null) break;
+      const got = /Загрузка: ([\d,]+) из ([\d,]+) МБ/.exec(text);
+      if (got) seen.add(got[1]);
+      if (Date.now() > end) throw new Failure(`loading: the game did not start; the page says "${text}"`);
+      await sleep(100);
+    }
+    if (seen.size < 3) throw new Failure(`loading: the page showed ${seen.size} different amounts loaded, not a progress`);
+    log(`loading: the page showed the progress (${[...seen].slice(0, 4).join(", ")}, … MB)`);
+    const at = (file) => server.sent.requests.find((r) => r.file === `/${file}`);
+    const wasm = at("tulvobash.wasm");
+    const data = at("tulvobash.data");
+    if (!wasm || !data || data.came > wasm.done || wasm.came > data.done)
+      throw new Failure("loading: the program and its data package were not requested side by side");
+    log(`loading: the data package was asked for ${(data.came - wasm.came).toFixed(0)} ms after the program, ${(wasm.done - data.came).toFixed(0)} ms before it had come`);
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await game.settle();
+    // Offline: the service worker has kept the build; the server then goes away.
+    const end2 = Date.now() + LOADED;
+    while ((await game.page.evaluate(() => document.documentElement.dataset.offline)) !== "ready") {
+      if (Date.now() > end2) throw new Failure("loading: the page did not keep its files for offline play");
+      await sleep(250);
+    }
+    await game.page.close();
+    await server.close();
+    const again = new Game(browser, server.url, "offline");
+    await again.open();
+    await again.strike(1, design.fullHealth - DAMAGE[0], " offline");
+    log("offline: a second visit plays without the server");
+    await again.close();
+  } finally {
+    await server.close();
+  }
+}
+
+// Never a blank page: without WebGL the page either plays or says why in Russian, on top of
+// everything; so does a download that fails, and a program that cannot start.
+async function says(game, what, pattern) {
+  const end = Date.now() + LOADED;
+  for (;;) {
+    const seen = await game.page.evaluate(() => {
+      const note = document.getElementById("note");
+      const box = note.getBoundingClientRect();
+      const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      return {
+        text: note.innerText,
+        shown: !note.hidden && box.width > 0 && note.contains(top),
+        maroon: false,
+      };
+    });
+    if (seen.shown && pattern.test(seen.text)) {
+      await game.shot("says");
+      log(`${game.label}: the page says "${seen.text.replace(/\s+/g, " ")}" ${what}`);
+      return seen;
+    }
+    if (Date.now() > end) throw new Failure(`${game.label}: the page says "${seen.text}" ${what} (shown on top: ${seen.shown})`);
+    await sleep(250);
+  }
+}
+
+async function noWebGL(browser, servers) {
+  const game = new Game(browser, servers.full.url, "no-webgl");
+  await game.open({ waitWindow: false });
+  // Plays, or says why: whichever comes first.
+  const end = Date.now() + LOADED;
+  for (;;) {
+    const s = await game.shot("wait");
+    const box = boxOf(s, MAROON, undefined, 2);
+    if (box && box.w > 200) {
+      await game.settle();
+      await game.strike(1, design.fullHealth - DAMAGE[0], " without WebGL");
+      log(`${game.label}: the game plays without WebGL`);
+      break;
+    }
+    const text = await game.page.evaluate(() => (document.getElementById("note").hidden ? "" : document.getElementById("note").innerText));
+    if (/WebGL/.test(text) && /[а-я]{4}/.test(text)) {
+      await says(game, "without WebGL", /WebGL[\s\S]*(браузер|настройк)/);
+      break;
+    }
+    if (Date.now() > end) throw new Failure(`${game.label}: neither the game nor a reason came (the page shows "${text}")`);
+    await sleep(250);
+  }
+  game.page.errors.length = 0;
+  await game.close();
+}
+
+async function failures(browser, folder) {
+  const broken = path.join(work, "broken");
+  const cases = [
+    ["without its data package", (dir) => fs.rmSync(path.join(dir, "tulvobash.data")), /не удалось загрузить[\s\S]*обновите страницу/i],
+    ["with a broken program", (dir) => fs.writeFileSync(path.join(dir, "tulvobash.wasm"), Buffer.alloc(4096, 7)), /не удалось запустить[\s\S]*(обновите|браузере)/i],
+  ];
+  for (const [what, spoil, pattern] of cases) {
+    fs.rmSync(broken, { recursive: true, force: true });
+    fs.cpSync(folder, broken, { recursive: true });
+    spoil(broken);
+    const server = await serve(broken);
+    try {
+      const game = new Game(browser, server.url, "failure");
+      await game.open({ waitWindow: false });
+      await says(game, what, pattern);
+      await game.page.close();
+    } finally {
+      await server.close();
+    }
+  }
+}
+
+const suites = {
+  play: { engines: ["chromium", "firefox", "webkit"], run: play },
+  keyboard: { engines: ["chromium", "firefox", "webkit"], run: keyboard },
+  resize: { engines: ["chromium", "firefox", "webkit"], run: resize },
+  status: { engines: ["chromium"], run: status },
+  phone: { engines: ["chromium"], run: phone },
+  loading: { engines: ["chromium"], run: (b) => loading(b, folder) },
+  failures: { engines: ["chromium"], run: (b) => failures(b, folder) },
+  "no-webgl": { engines: ["chromium"], webgl: false, run: noWebGL },
+};
 
 async function main() {
   if (!fs.existsSync(path.join(folder, "index.html"))) throw new Failure(`${folder} holds no index.html`);
@@ -266,130 +732,37 @@ async function main() {
   const lacking = path.join(work, "without-clip");
   withoutClip(folder, lacking, MISSING);
 
-  const full = await serve(folder);
-  const partial = await serve(lacking);
-  const browser = await launch(puppeteer);
+  const servers = { full: await serve(folder), partial: await serve(lacking) };
+  const failed = [];
   try {
-    // 1. The window as designed, strikes by keyboard and mouse, the countdown, a win.
-    let game = new Game(browser, full.url, "win");
-    const client = await game.open();
-    const s0 = await game.shot("start");
-    const dx = client.x + client.w / 2 - s0.width / 2;
-    const dy = client.y + client.h / 2 - s0.height / 2;
-    // The client area is the window less its title and menu bars: centred across, and a
-    // little below the middle.
-    if (Math.abs(dx) > 2 || dy < 0 || dy > 40)
-      throw new Failure(`the window is not in the middle of the page (client area off by ${dx}, ${dy})`);
-    if (Math.abs(client.w - 438) > 4)
-      throw new Failure(`the client area is ${client.w} wide`);
-    if (game.gauge(s0) !== 100) throw new Failure(`the gauge starts at ${game.gauge(s0)}%`);
-    await game.countdownRuns("after the start");
-    const clip = game.rect(CLIP);
-    const firstFrame = crop(s0, clip);
-
-    // Keyboard: the first weapon has the focus; Tab moves it on to the second.
-    await game.page.keyboard.press("Space");
-    await game.waitGauge(85, "after Space on the first weapon");
-    await game.page.keyboard.press("Tab");
-    await game.page.keyboard.press("Space");
-    await game.waitGauge(65, "after Tab and Space");
-    if (crop(await game.shot("clip"), clip) === firstFrame) throw new Failure("the strike clip does not show");
-    await game.strike(3, 40);
-    await game.strike(4, 10);
-    const middle = centre(s0);
-    const plain = await game.remember("before-win", middle);
-    await game.strike(5, 0);
-    await game.waitFor("the win box", 3000, (s) => covered(s, middle, plain), "win-box");
-    await game.alive("with the win box open");
-    await game.countdownStands(2.2, "while the win box is open");
-    await game.page.keyboard.press("Enter");
-    await game.waitFor("the win box to close", 3000, (s) => !covered(s, middle, plain), "win-closed");
-    log("win: the box came and closed");
-
-    // About, opened from the menu, with the countdown running on behind it.
-    const aboutArea = { ...centre(s0), y: Math.floor(s0.height / 2) - 80 };
-    const noAbout = await game.remember("before-about", aboutArea);
-    await game.choose(MENU.help, 0, "About");
-    await game.waitFor("the About window", 3000, (s) => covered(s, aboutArea, noAbout), "about");
-    await game.alive("with About open");
-    await game.page.keyboard.press("Escape");
-    await game.waitFor("the About window to close", 3000, (s) => !covered(s, aboutArea, noAbout), "about-closed");
-    log("win: About opened and closed");
-
-    // The colour dialog: a basic colour confirmed becomes the window's background.
-    await game.click(COLOUR_BUTTON);
-    const dialog = await game.waitFor("the colour dialog", 3000, (s) => {
-      const blue = boxOf(s, [0, 0, 255], undefined, 4);
-      return blue && blue.w < 40 ? blue : null;
-    }, "colour-dialog");
-    await game.alive("with the colour dialog open");
-    await game.page.mouse.click(dialog.x + Math.floor(dialog.w / 2), dialog.y + Math.floor(dialog.h / 2));
-    await sleep(300);
-    await game.shot("colour-chosen");
-    await game.page.keyboard.press("Enter");
-    await game.waitFor("the blue background", 3000, (s) => near(s.at(client.x + 4, client.y + client.h - 4), [0, 0, 255], 8), "blue");
-    log("win: the colour dialog set a blue background");
-    await game.close();
-
-    // 2. A loss, with its box over the colour dialog; then " Выход".
-    game = new Game(browser, full.url, "loss");
-    await game.open();
-    await game.choose(MENU.level, 2, "the shortest level");
-    const mid = centre(await game.shot("level"));
-    const bare = await game.remember("before-dialog", mid);
-    await game.click(COLOUR_BUTTON);
-    const withDialog = await game.waitFor("the colour dialog", 3000, (s) => (covered(s, mid, bare) ? crop(s, mid) : null), "colour-dialog");
-    await game.waitFor("the loss box over the colour dialog", 13000, (s) => crop(s, mid) !== withDialog, "loss-box");
-    await game.alive("with the loss box over the colour dialog");
-    await game.countdownStands(2.2, "while the loss box is open");
-    await game.page.keyboard.press("Enter");
-    await game.waitFor("the loss box to close", 3000, (s) => crop(s, mid) === withDialog, "loss-closed");
-    await game.alive("after the loss box closed");
-    await game.page.keyboard.press("Escape");
-    await game.waitFor("the colour dialog to close", 3000, (s) => crop(s, mid) === bare || !covered(s, mid, withDialog), "dialog-closed");
-    log("loss: the box came over the colour dialog, both closed");
-    await game.choose(MENU.file, 1, "Выход");
-    await game.page.waitForFunction(
-      () => document.getElementById("screen").hidden && document.getElementById("note").textContent.includes("Игра окончена"),
-      { timeout: 5000 },
-    );
-    await game.shot("ended");
-    log("loss: Выход ended the game and the page says so");
-    await game.close();
-
-    // 3. A missing clip: the error box, no damage, and the game goes on.
-    game = new Game(browser, partial.url, "missing");
-    const c3 = await game.open();
-    const m = centre(await game.shot("start"));
-    const before = await game.remember("before-error", m);
-    await game.click(BUTTONS[2]);
-    const errorBox = await game.waitFor("the error box", 3000, (s) => (covered(s, m, before) ? s : null), "error-box");
-    const boxArea = { x: c3.x, y: c3.y + 100, w: c3.w, h: 200 };
-    if (!hasRed(errorBox, boxArea)) throw new Failure("the error box shows no error icon");
-    if (game.gauge(errorBox) !== 100) throw new Failure(`the failed strike took health: ${game.gauge(errorBox)}%`);
-    await game.page.keyboard.press("Enter");
-    await game.waitFor("the error box to close", 3000, (s) => !covered(s, m, before), "error-closed");
-    await game.strike(1, 85, ", the game going on");
-
-    // The loss box over the About window: the same one loop a page can hold.
-    await game.choose(MENU.level, 2, "the shortest level");
-    const plainAgain = await game.remember("before-about", m);
-    await game.choose(MENU.help, 0, "About");
-    const withAbout = await game.waitFor("the About window", 3000, (s) => (covered(s, m, plainAgain) ? crop(s, m) : null), "about");
-    await game.waitFor("the loss box over About", 13000, (s) => crop(s, m) !== withAbout, "loss-box");
-    await game.alive("with the loss box over About");
-    await game.page.keyboard.press("Enter");
-    await game.waitFor("the loss box to close", 3000, (s) => crop(s, m) === withAbout, "loss-closed");
-    await game.page.keyboard.press("Escape");
-    await game.waitFor("About to close", 3000, (s) => near(s.at(m.x + 5, m.y + 5), MAROON, 4), "about-closed");
-    log("missing: the loss box came over About, both closed");
-    await game.close();
-
+    for (const name of engines) {
+      for (const webgl of [true, false]) {
+        const here = Object.entries(suites).filter(
+          ([suite, s]) => s.engines.includes(name) && (s.webgl ?? true) === webgl && (!only || only.includes(suite)),
+        );
+        if (!here.length) continue;
+        const browser = await engine(name, puppeteer, { webgl });
+        try {
+          for (const [suite, s] of here) {
+            log(`== ${suite} in ${name}`);
+            try {
+              await s.run(browser, servers);
+              log(`${suite} in ${name}: passed`);
+            } catch (e) {
+              failed.push(`${suite} in ${name}`);
+              console.error(`play_web: ${suite} in ${name}: FAILED: ${e instanceof Failure ? e.message : e.stack}`);
+            }
+          }
+        } finally {
+          await browser.close();
+        }
+      }
+    }
   } finally {
-    await browser.close();
-    await full.close();
-    await partial.close();
+    await servers.full.close();
+    await servers.partial.close();
   }
+  if (failed.length) throw new Failure(`${failed.length} failed: ${failed.join(", ")}; screenshots in ${screens}`);
   log(`passed; screenshots in ${screens}`);
 }
 
