@@ -100,7 +100,7 @@ class PuppeteerPage {
       if (m.type() === "error") this.errors.push(m.text());
     });
     this.mouse = { click: (x, y) => page.mouse.click(Math.round(x), Math.round(y)) };
-    this.keyboard = { press: (key) => page.keyboard.press(key) };
+    this.keyboard = { press: (key) => page.keyboard.press(key === "Space" ? " " : key) };
     this.touch = {
       tap: (x, y) => page.touchscreen.tap(Math.round(x), Math.round(y)),
       // A finger held on one point for `ms`, then lifted.
@@ -220,26 +220,49 @@ async function engine(name, puppeteer, { width = 1024, height = 768, webgl = tru
     };
   }
   if (name === "firefox") {
-    // Headless Firefox offers no WebGL without a GPU unless told to use its software path.
+    // Headless Firefox offers no WebGL without a GPU unless told to take Mesa's software path,
+    // which it reaches through an X display.
+    const screen = await xvfb();
     const browser = await puppeteer.launch({
       browser: "firefox",
       executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
       headless: true,
       defaultViewport: { width, height },
+      env: { ...process.env, DISPLAY: screen.display },
       extraPrefsFirefox: webgl ? { "webgl.force-enabled": true } : { "webgl.disabled": true },
     });
     return {
       name,
       browser,
       newPage: async () => new PuppeteerPage(await browser.newPage(), name),
-      close: () => browser.close(),
+      close: async () => {
+        await browser.close();
+        screen.process.kill();
+      },
     };
   }
   if (name === "webkit") return webkit({ width, height });
   throw new Error(`no engine ${name}`);
 }
 
-// WebKitWebDriver on a free port, MiniBrowser on an X display of its own (Xvfb).
+// An X display of its own (Xvfb, which picks a free one and says which on the descriptor it
+// is given): MiniBrowser needs one, and headless Firefox finds its software WebGL through one.
+async function xvfb() {
+  const child = childProcess.spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let said = "";
+    child.stdio[3].on("data", (d) => {
+      said += d;
+      if (said.includes("\n")) resolve(`:${said.trim()}`);
+    });
+    child.on("exit", () => reject(new Error("Xvfb did not start")));
+  });
+  return { display, process: child };
+}
+
+// WebKitWebDriver on a free port, MiniBrowser on an X display of its own.
 async function webkit({ width, height }) {
   const started = [];
   const free = () =>
@@ -249,22 +272,9 @@ async function webkit({ width, height }) {
         s.close(() => resolve(port));
       });
     });
-  let display = process.env.DISPLAY;
-  if (!process.env.TULVO_WEBKIT_DISPLAY) {
-    // Xvfb picks a free display and says which on the descriptor it is given.
-    const xvfb = childProcess.spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], {
-      stdio: ["ignore", "ignore", "ignore", "pipe"],
-    });
-    started.push(xvfb);
-    display = await new Promise((resolve, reject) => {
-      let said = "";
-      xvfb.stdio[3].on("data", (d) => {
-        said += d;
-        if (said.includes("\n")) resolve(`:${said.trim()}`);
-      });
-      xvfb.on("exit", () => reject(new Error("Xvfb did not start")));
-    });
-  } else display = process.env.TULVO_WEBKIT_DISPLAY;
+  const screen = await xvfb();
+  started.push(screen.process);
+  const display = screen.display;
   const port = await free();
   const driver = childProcess.spawn(process.env.WEBKIT_DRIVER || "WebKitWebDriver", [`--port=${port}`], {
     env: { ...process.env, DISPLAY: display },
