@@ -209,7 +209,26 @@ class WebDriverPage {
 }
 
 // One engine, started: pages of the interface above, each in a fresh profile for WebKit.
-async function engine(name, puppeteer, { width = 1024, height = 768, webgl = true } = {}) {
+// `leftOpen()` closes what a failed suite left open.
+async function engine(name, puppeteer, options = {}) {
+  const started = await start(name, puppeteer, options);
+  const open = new Set();
+  return {
+    ...started,
+    newPage: async () => {
+      const page = await started.newPage();
+      const close = page.close.bind(page);
+      page.close = () => (open.delete(page), close());
+      open.add(page);
+      return page;
+    },
+    leftOpen: async () => {
+      for (const page of [...open]) await page.close().catch(() => {});
+    },
+  };
+}
+
+async function start(name, puppeteer, { width = 1024, height = 768, webgl = true } = {}) {
   if (name === "chromium") {
     const browser = await launch(puppeteer, { width, height, webgl });
     return {

@@ -752,6 +752,7 @@ async function main() {
               failed.push(`${suite} in ${name}`);
               console.error(`play_web: ${suite} in ${name}: FAILED: ${e instanceof Failure ? e.message : e.stack}`);
             }
+            await browser.leftOpen();
           }
         } finally {
           await browser.close();
