@@ -6,7 +6,10 @@
 // - time from the start of the page's navigation to the first frame painted: for the game the
 //   first frame of the first clip on the screen, for the bare window its window; the median
 //   of N loads of each, in turns, each in a fresh browser profile with nothing cached;
-// - peak memory of the tab's renderer process (VmHWM), after the five clips have played.
+// - peak memory of the tab's renderer process (VmHWM), after the five clips have played;
+// - on a slow line (Chromium's network emulation: 1.6 Mbit/s, 150 ms latency, gzip), the time
+//   to the first clip frame, once.
+// Each figure is printed with its target and whether it was met; none of them fails the run.
 // A frame counts as painted when a pixel of it is on the page's canvas: the page's WebGL
 // canvas is made readable (preserveDrawingBuffer) and sampled at every animation frame.
 "use strict";
@@ -116,13 +119,18 @@ async function landmarks(browser, url, game) {
   throw new Error(`${url}: no window came`);
 }
 
-async function firstFrame(browser, url, mark) {
+async function firstFrame(browser, url, mark, line = null) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setCacheEnabled(false);
+  if (line) {
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, ...line });
+  }
   await page.evaluateOnNewDocument(probe, mark.point, mark.want);
   await page.goto(url);
-  await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 60000, polling: 50 });
+  await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 180000, polling: 50 });
   const ms = await page.evaluate(() => window.firstFrame);
   await context.close();
   return ms;
@@ -152,17 +160,23 @@ async function main() {
   const bare = await serve(bareFolder);
   const browser = await launch(puppeteer);
   try {
-    // Bytes sent, compressed, for one load of the game until its window stands.
-    const page = await browser.newPage();
+    // Bytes sent, compressed, for one load of the game until its first clip frame; then what
+    // the page adds to keep its files for offline play, once it has kept them.
+    const gameMark = await landmarks(browser, game.url, true);
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
     await page.setCacheEnabled(false);
+    await page.evaluateOnNewDocument(probe, gameMark.point, gameMark.want);
     await page.goto(gameGzip.url);
-    await page.waitForFunction(() => document.querySelector("#screen canvas") !== null, { timeout: 60000 });
-    await sleep(3000);
-    await page.close();
-    const sent = gameGzip.sent;
+    await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 60000, polling: 50 });
+    const sent = { bytes: gameGzip.sent.bytes, files: { ...gameGzip.sent.files } };
+    await page
+      .waitForFunction(() => document.documentElement.dataset.offline === "ready", { timeout: 60000 })
+      .catch(() => {});
+    const kept = gameGzip.sent.bytes - sent.bytes;
+    await context.close();
     const plain = Object.keys(sent.files).reduce((n, f) => n + fs.statSync(path.join(gameFolder, f)).size, 0);
 
-    const gameMark = await landmarks(browser, game.url, true);
     const bareMark = await landmarks(browser, bare.url, false);
     const times = { game: [], bare: [] };
     await firstFrame(browser, game.url, gameMark); // warm: the browser's own start
@@ -170,21 +184,29 @@ async function main() {
       times.game.push(await firstFrame(browser, game.url, gameMark));
       times.bare.push(await firstFrame(browser, bare.url, bareMark));
     }
+    const slow = { latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 };
+    const slowGame = await firstFrame(browser, gameGzip.url, gameMark, slow);
     await browser.close();
     const memGame = await peakMemory(game.url, true, gameMark);
     const memBare = await peakMemory(bare.url, false, bareMark);
 
     const mb = (n) => (n / 1e6).toFixed(2);
+    const verdict = (ok) => (ok ? "PASS" : "MISS");
     console.log("== the browser build");
-    console.log(`bytes sent, gzip: ${mb(sent.bytes)} MB (${mb(plain)} MB uncompressed); target <= 8 MB: ${sent.bytes <= 8e6 ? "PASS" : "MISS"}`);
+    console.log(`bytes sent to the first clip frame, gzip: ${mb(sent.bytes)} MB (${mb(plain)} MB uncompressed); target <= 4.0 MB: ${verdict(sent.bytes <= 4e6)}`);
     for (const [file, n] of Object.entries(sent.files).sort((a, b) => b[1] - a[1]))
       console.log(`  ${file}: ${(n / 1e3).toFixed(0)} kB`);
+    const sharper = Object.keys(sent.files).filter((f) => f.includes("-2x"));
+    console.log(`  the sharper clips at density 1: ${sharper.length ? `fetched (${sharper.join(", ")})` : "not fetched"}`);
+    console.log(`  kept for offline play afterwards: ${mb(kept)} MB more`);
     const g = median(times.game);
     const b = median(times.bare);
-    console.log(`page load to first frame, median of ${runs}: game ${g.toFixed(0)} ms, bare window ${b.toFixed(0)} ms, ratio ${(g / b).toFixed(2)}; target <= 1.5: ${g / b <= 1.5 ? "PASS" : "MISS"}`);
+    console.log(`page load to first frame, median of ${runs}: game ${g.toFixed(0)} ms, bare window ${b.toFixed(0)} ms, ratio ${(g / b).toFixed(2)}; target <= 1.3: ${verdict(g / b <= 1.3)}`);
     console.log(`  game: ${times.game.map((t) => t.toFixed(0)).join(" ")}`);
     console.log(`  bare: ${times.bare.map((t) => t.toFixed(0)).join(" ")}`);
-    console.log(`peak memory of the tab (renderer): game ${(memGame.renderer / 1024).toFixed(1)} MiB, bare window ${(memBare.renderer / 1024).toFixed(1)} MiB; GPU process: ${(memGame.gpu / 1024).toFixed(1)} / ${(memBare.gpu / 1024).toFixed(1)} MiB`);
+    const m = memGame.renderer / memBare.renderer;
+    console.log(`peak memory of the tab (renderer): game ${(memGame.renderer / 1024).toFixed(1)} MiB, bare window ${(memBare.renderer / 1024).toFixed(1)} MiB, ratio ${m.toFixed(2)}; target <= 1.1: ${verdict(m <= 1.1)}; GPU process: ${(memGame.gpu / 1024).toFixed(1)} / ${(memBare.gpu / 1024).toFixed(1)} MiB`);
+    console.log(`1.6 Mbit/s, 150 ms line, gzip: first clip frame at ${(slowGame / 1000).toFixed(1)} s; target <= 22 s: ${verdict(slowGame <= 22000)}`);
   } finally {
     if (browser.connected) await browser.close();
     await gameGzip.close();

@@ -50,7 +50,11 @@ const log = (text) => console.log(`play_web: ${text}`);
 function withoutClip(from, to, clip) {
   fs.rmSync(to, { recursive: true, force: true });
   fs.cpSync(from, to, { recursive: true });
-  const meta = JSON.parse(fs.readFileSync(path.join(from, "tulvobash-data.js.metadata"), "utf8"));
+  // The list is a file of its own, or written into the package's loader.
+  const listFile = path.join(from, "tulvobash-data.js.metadata");
+  const loader = fs.readFileSync(path.join(from, "tulvobash-data.js"), "utf8");
+  const inLoader = /loadPackage\((\{"files":.*?\})\);?\s*$/m;
+  const meta = JSON.parse(fs.existsSync(listFile) ? fs.readFileSync(listFile, "utf8") : inLoader.exec(loader)[1]);
   const data = fs.readFileSync(path.join(from, "tulvobash.data"));
   const parts = [];
   let at = 0;
@@ -64,10 +68,9 @@ function withoutClip(from, to, clip) {
   }
   if (files.length !== meta.files.length - 1) throw new Failure(`the data package has no ${clip}`);
   fs.writeFileSync(path.join(to, "tulvobash.data"), Buffer.concat(parts));
-  fs.writeFileSync(
-    path.join(to, "tulvobash-data.js.metadata"),
-    JSON.stringify({ ...meta, files, remote_package_size: at }),
-  );
+  const list = JSON.stringify({ ...meta, files, remote_package_size: at });
+  if (fs.existsSync(listFile)) fs.writeFileSync(path.join(to, "tulvobash-data.js.metadata"), list);
+  else fs.writeFileSync(path.join(to, "tulvobash-data.js"), loader.replace(inLoader, `loadPackage(${list});`));
   // The page's list of sizes, where the build wrote one, follows the package.
   const page = path.join(to, "index.html");
   fs.writeFileSync(page, fs.readFileSync(page, "utf8").replace(/"tulvobash\.data": \d+/, `"tulvobash.data": ${at}`));
@@ -460,17 +463,31 @@ async function ended(game) {
   log(`${game.label}: Выход ended the game and the page says so`);
 }
 
-// The keyboard alone into the menu: Alt, then Down opens " Файл"; Right three times reaches
-// " Помощь", Enter chooses " О программе", Escape closes it.
+// The keyboard alone into the menu: the desktop's Alt, or F10 where the engine keeps Alt for
+// itself, then Down opens " Файл"; Right three times reaches " Помощь", Enter chooses
+// " О программе", Escape closes it.
 async function keyboard(browser, servers) {
   const game = new Game(browser, servers.full.url, "keyboard");
   await game.open();
   const s0 = await game.shot("start");
   const entries = game.menuEntries(s0);
-  await game.page.keyboard.press("Alt");
-  await game.page.keyboard.press("ArrowDown");
-  await game.waitFor("the menu opened by Alt and Down", SOON, (s) => game.menuLines(s, s0, entries[0]).length >= design.menu[0].items.length, "menu");
-  log(`${game.label}: Alt and Down opened the first menu`);
+  const opened = (s) => game.menuLines(s, s0, entries[0]).length >= design.menu[0].items.length;
+  let key = null;
+  for (const tried of ["Alt", "F10"]) {
+    await game.page.keyboard.press(tried);
+    await game.page.keyboard.press("ArrowDown");
+    try {
+      await game.waitFor(`the menu opened by ${tried} and Down`, SOON / 4, opened, "menu");
+      key = tried;
+      break;
+    } catch (e) {
+      if (!(e instanceof Failure)) throw e;
+      await game.page.keyboard.press("Escape");
+      await game.page.keyboard.press("Escape");
+    }
+  }
+  if (!key) throw new Failure(`${game.label}: neither Alt nor F10, then Down, opened the first menu`);
+  log(`${game.label}: ${key} and Down opened the first menu`);
   const aboutArea = game.centre(s0, 80);
   const noAbout = crop(s0, aboutArea);
   for (let i = 0; i < MENU.help; ++i) await game.page.keyboard.press("ArrowRight");
@@ -615,12 +632,15 @@ async function loading(browser, folder) {
     }
     if (seen.size < 3) throw new Failure(`loading: the page showed ${seen.size} different amounts loaded, not a progress`);
     log(`loading: the page showed the progress (${[...seen].slice(0, 4).join(", ")}, … MB)`);
-    const at = (file) => server.sent.requests.find((r) => r.file === `/${file}`);
-    const wasm = at("tulvobash.wasm");
-    const data = at("tulvobash.data");
-    if (!wasm || !data || data.came > wasm.done || wasm.came > data.done)
-      throw new Failure("loading: the program and its data package were not requested side by side");
-    log(`loading: the data package was asked for ${(data.came - wasm.came).toFixed(0)} ms after the program, ${(wasm.done - data.came).toFixed(0)} ms before it had come`);
+    // The browser's own times of each request: asked for, and all of it come.
+    const times = await game.page.evaluate(() =>
+      Object.fromEntries(performance.getEntriesByType("resource").map((e) => [e.name.split("/").pop(), [e.startTime, e.responseEnd]])),
+    );
+    const wasm = times["tulvobash.wasm"];
+    const data = times["tulvobash.data"];
+    if (!wasm || !data || data[0] > wasm[1] || wasm[0] > data[1])
+      throw new Failure(`loading: the program and its data package were not fetched side by side (${JSON.stringify({ wasm, data })})`);
+    log(`loading: the data package was asked for ${(data[0] - wasm[0]).toFixed(0)} ms after the program, ${(wasm[1] - data[0]).toFixed(0)} ms before it had come`);
     await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     await game.settle();
     // Offline: the service worker has kept the build; the server then goes away.
