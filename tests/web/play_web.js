@@ -455,7 +455,7 @@ async function play(browser, servers) {
 // The page says the game is over where the window was.
 async function ended(game) {
   const end = Date.now() + SOON;
-  while (!(await game.page.evaluate(() => document.getElementById("screen").hidden && document.getElementById("say").textContent.includes("Игра окончена")))) {
+  while (!(await game.page.evaluate(() => document.getElementById("screen").hidden && document.getElementById("note").innerText.includes("Игра окончена")))) {
     if (Date.now() > end) throw new Failure(`${game.label}: the page does not say the game is over`);
     await sleep(250);
   }
@@ -620,13 +620,16 @@ async function loading(browser, folder) {
     // A slow line, so that the progress has time to show.
     await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 50, downloadThroughput: 8e6 / 8, uploadThroughput: 1e6 / 8 });
     await game.page.goto(server.url);
+    // The amounts the page shows until the game window is there.
     const seen = new Set();
     const end = Date.now() + LOADED;
     for (;;) {
-      const text = await game.page.evaluate(() => (document.getElementById("note").hidden ? null : document.getElementById("say").textContent));
-      if (text === null) break;
+      const text = await game.page.evaluate(() => document.getElementById("note").innerText);
       const got = /Загрузка: ([\d,]+) из ([\d,]+) МБ/.exec(text);
       if (got) seen.add(got[1]);
+      const s = decodePng(await game.page.screenshot());
+      const box = boxOf(s, MAROON, undefined, 2);
+      if (box && box.w > 200) break;
       if (Date.now() > end) throw new Failure(`loading: the game did not start; the page says "${text}"`);
       await sleep(100);
     }
