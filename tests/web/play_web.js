@@ -34,6 +34,7 @@ const CLIP = design.weapons[0].playerPlace;
 const MAROON = design.window.background;
 // The client area is the window less its frame, title bar and menu bar.
 const CLIENT_WIDTH = design.window.outer[2] - 8;
+const CLIENT_HEIGHT = design.window.outer[3] - 48;
 const MISSING = design.weapons[2].clip;
 const MENU = { file: 0, settings: 1, level: 2, help: 3 };
 // Patience for what the game shows: generous, as the machine may be busy; a wait ends as soon
@@ -134,11 +135,15 @@ class Game {
     return found.box;
   }
 
-  // The window, frame and title bar included: what is not the screen's own colour around the
-  // client area.
+  // The window, frame and title bar included: what is neither the screen's own colour around
+  // the client area nor a shadow of it.
   windowBox(s) {
     const back = s.at(0, s.height - 1);
-    const differs = (x, y) => !near(s.at(x, y), back, 6);
+    const differs = (x, y) => {
+      const ratios = s.at(x, y).map((v, i) => v / Math.max(back[i], 1));
+      const mean = (ratios[0] + ratios[1] + ratios[2]) / 3;
+      return Math.max(...ratios) - Math.min(...ratios) > 0.08 || mean > 1.04 || mean < 0.4;
+    };
     let { x, y } = this.client;
     let right = x + this.clientSize.w - 1;
     let bottom = y + this.clientSize.h - 1;
@@ -151,11 +156,20 @@ class Game {
     return { x, y, w: right - x + 1, h: bottom - y + 1, screen: { w: s.width, h: s.height } };
   }
 
-  // The whole window on the page and in its middle.
+  // The whole window on the page and in its middle: the window and its client area of the
+  // design's proportions at the scale shown (a window cut by the page's edge is not), within the
+  // page.
   onScreen(what) {
     const { x, y, w, h, screen } = this.window;
-    if (x < 0 || y < 0 || x + w > screen.w || y + h > screen.h || x === 0 || y === 0 || x + w === screen.w || y + h === screen.h)
-      throw new Failure(`${this.label}: the window (${w}x${h} at ${x},${y}) is not whole on the ${screen.w}x${screen.h} page ${what}`);
+    const k = this.scale;
+    const [, , outerW, outerH] = design.window.outer;
+    const whole =
+      Math.abs(this.clientSize.h - CLIENT_HEIGHT * k) <= 2 &&
+      Math.abs(w - outerW * k) <= 2 &&
+      Math.abs(h - outerH * k) <= 2 &&
+      x >= 0 && y >= 0 && x + w <= screen.w && y + h <= screen.h;
+    if (!whole)
+      throw new Failure(`${this.label}: the window (${w}x${h} at ${x},${y}, client area ${this.clientSize.w}x${this.clientSize.h}) is not whole on the ${screen.w}x${screen.h} page ${what}`);
     const dx = x + w / 2 - screen.w / 2;
     const dy = y + h / 2 - screen.h / 2;
     if (Math.abs(dx) > 2 || Math.abs(dy) > 2)
