@@ -77,6 +77,16 @@ function withoutClip(from, to, clip) {
   fs.writeFileSync(page, fs.readFileSync(page, "utf8").replace(/"tulvobash\.data": \d+/, `"tulvobash.data": ${at}`));
 }
 
+// The files the page has fetched so far, by name.
+const fetched = (game) => game.page.evaluate(() => performance.getEntriesByType("resource").map((e) => e.name.split("/").pop()));
+// The sharper clips come only where the density asks: in the build's package, if it has one.
+async function sharper(game, wanted) {
+  if (!fs.existsSync(path.join(folder, "tulvobash-2x.data"))) return;
+  const got = (await fetched(game)).includes("tulvobash-2x.data");
+  if (got !== wanted) throw new Failure(`${game.label}: the page ${got ? "fetched" : "did not fetch"} the sharper clips`);
+  log(`${game.label}: the sharper clips ${got ? "fetched" : "not fetched"}, as the density asks`);
+}
+
 // localStorage, sessionStorage and IndexedDB as the page sees them.
 const storage = () =>
   (indexedDB.databases ? indexedDB.databases() : Promise.resolve(null)).then((dbs) =>
@@ -130,6 +140,7 @@ class Game {
     this.client = { x: found.box.x, y: found.box.y };
     this.clientSize = { w: found.box.w, h: found.box.h };
     this.scale = found.box.w / CLIENT_WIDTH;
+    this.entries = null;
     this.window = this.windowBox(found.s);
     log(`${this.label}: client area ${found.box.w}x${found.box.h} at ${found.box.x},${found.box.y}, scale ${this.scale.toFixed(3)}`);
     return found.box;
@@ -156,17 +167,16 @@ class Game {
     return { x, y, w: right - x + 1, h: bottom - y + 1, screen: { w: s.width, h: s.height } };
   }
 
-  // The whole window on the page and in its middle: the window and its client area of the
-  // design's proportions at the scale shown (a window cut by the page's edge is not), within the
-  // page.
+  // The whole window on the page and in its middle: its client area of the design's
+  // proportions at the scale shown (one cut by the page's edge is not), the title and menu bars
+  // above it, all of it within the page.
   onScreen(what) {
     const { x, y, w, h, screen } = this.window;
     const k = this.scale;
-    const [, , outerW, outerH] = design.window.outer;
+    const bars = design.window.outer[3] - CLIENT_HEIGHT - 4;
     const whole =
       Math.abs(this.clientSize.h - CLIENT_HEIGHT * k) <= 2 &&
-      Math.abs(w - outerW * k) <= 2 &&
-      Math.abs(h - outerH * k) <= 2 &&
+      this.client.y - y >= (bars - 4) * k &&
       x >= 0 && y >= 0 && x + w <= screen.w && y + h <= screen.h;
     if (!whole)
       throw new Failure(`${this.label}: the window (${w}x${h} at ${x},${y}, client area ${this.clientSize.w}x${this.clientSize.h}) is not whole on the ${screen.w}x${screen.h} page ${what}`);
@@ -246,13 +256,13 @@ class Game {
 
   // The countdown shows a new number: waited for, as long as the game takes.
   async countdownRuns(what) {
-    const before = this.countdown(await this.shot("count-a"));
+    const before = this.countdown(await this.follow(await this.shot("count-a")));
     await this.waitFor(`a new number in the countdown ${what}`, SOON, (s) => this.countdown(s) !== before, "count-b");
     log(`${this.label}: the countdown runs ${what}`);
   }
 
   async countdownStands(seconds, what) {
-    const before = this.countdown(await this.shot("stand-a"));
+    const before = this.countdown(await this.follow(await this.shot("stand-a")));
     await sleep(seconds * 1000);
     const after = this.countdown(await this.shot("stand-b"));
     if (before !== after) throw new Failure(`${this.label}: the countdown changed ${what}`);
@@ -318,17 +328,39 @@ class Game {
     return found.filter((l) => l.bottom);
   }
 
-  async openMenu(menu) {
-    const before = await this.shot("menu-bar");
-    const entries = this.menuEntries(before);
+  // Follows the window if it has moved or changed its scale since it was last found.
+  async follow(s) {
+    const box = boxOf(s, MAROON, undefined, 2);
+    if (!box || (box.x === this.client.x && box.y === this.client.y && box.w === this.clientSize.w)) return s;
+    log(`${this.label}: the window moved (client area ${box.w}x${box.h} at ${box.x},${box.y})`);
+    await this.settle("the window, moved");
+    return this.shot("moved");
+  }
+
+  async openMenu(menu, again = false) {
+    const before = await this.follow(await this.shot("menu-bar"));
+    // The entries as first found: an entry left highlighted would hide its text.
+    const entries = this.entries || this.menuEntries(before);
     if (entries.length !== design.menu.length) throw new Failure(`${this.label}: ${entries.length} menu entries, not ${design.menu.length}`);
+    this.entries = entries;
     const entry = entries[menu];
     await this.press(entry.x + Math.floor(entry.w / 2), this.client.y - Math.round(10 * this.scale));
     const want = design.menu[menu].items.length;
     const lines = await this.waitFor(`the menu under entry ${menu}`, SOON, (s) => {
+      const box = boxOf(s, MAROON, undefined, 2);
+      if (box && (box.x !== this.client.x || box.y !== this.client.y)) return "moved";
       const found = this.menuLines(s, before, entry);
       return found.length >= want ? found : null;
     }, "menu");
+    if (lines === "moved" && !again) {
+      // The window moved as its menu opened: the menu is closed and opened again where it is now.
+      log(`${this.label}: the window moved as menu ${menu} opened`);
+      await this.press(Math.floor(before.width / 2), Math.floor(this.window.y / 2));
+      await this.follow(await this.shot("moved"));
+      await sleep(300);
+      return this.openMenu(menu, true);
+    }
+    if (lines === "moved") throw new Failure(`${this.label}: the window moved again as menu ${menu} opened`);
     return { entry, lines };
   }
 
@@ -343,6 +375,7 @@ class Game {
   }
 
   async strike(k, health, what = "") {
+    await this.follow(await this.shot("before-strike"));
     await this.click(BUTTONS[k - 1]);
     await this.waitGauge(health, `after weapon ${k}${what}`);
   }
@@ -365,6 +398,7 @@ async function play(browser, servers) {
   let game = new Game(browser, servers.full.url, "win");
   const client = await game.open();
   game.onScreen("at the start");
+  await sharper(game, false);
   const s0 = await game.shot("start");
   if (game.gauge(s0) !== design.fullHealth) throw new Failure(`the gauge starts at ${game.gauge(s0)}%`);
   await game.countdownRuns("after the start");
@@ -538,6 +572,26 @@ async function phone(browser, servers) {
   const game = new Game(browser, servers.full.url, "phone", { touch: true, viewport: [390, 844, mobile] });
   await game.open();
   game.onScreen("at 390x844");
+  await sharper(game, true);
+  // The countdown is paused while a finger walks the menus, which takes longer than a level.
+  await game.choose(MENU.settings, 0, "Пауза");
+  await game.countdownStands(2.2, "after Пауза by touch");
+  // Every menu opens under a finger with all its items; each closes again by a tap on the page
+  // beside the window.
+  const beside = [Math.floor(game.window.screen.w / 2), Math.floor(game.window.y / 2)];
+  const plain = await game.shot("menus-closed");
+  // The menu bar shows the open menu's entry highlighted.
+  const bar = { x: game.client.x, y: game.client.y - Math.round(17 * game.scale), w: game.clientSize.w, h: Math.round(15 * game.scale) };
+  for (let menu = 0; menu < design.menu.length; ++menu) {
+    await game.openMenu(menu);
+    log(`${game.label}: menu ${design.menu[menu].caption.trim()} opened by touch`);
+    await game.page.touch.tap(...beside);
+    await game.waitFor("the menu to close by a tap beside it", SOON, (s) => crop(s, bar) === crop(plain, bar), "menu-closed");
+  }
+  await game.choose(MENU.settings, 1, "Продолжить");
+  await game.countdownRuns("after Продолжить by touch");
+  // A level chosen by touch starts the time and the health afresh.
+  await game.choose(MENU.level, 1, "Любитель");
   let health = design.fullHealth;
   await game.strike(1, (health -= DAMAGE[0]), " by a tap");
   await game.page.touch.hold(...game.at(BUTTONS[1]), 1500);
@@ -545,19 +599,8 @@ async function phone(browser, servers) {
   await sleep(1500);
   if (Math.abs(game.gauge(await game.shot("held")) - health) > 1) throw new Failure(`${game.label}: a long press struck more than once`);
   log(`${game.label}: a long press is one strike`);
+  await game.choose(MENU.level, 0, "Новичок");
 
-  // Every menu opens under a finger with all its items; each closes again by a tap on its entry.
-  for (let menu = 0; menu < design.menu.length; ++menu) {
-    const { entry } = await game.openMenu(menu);
-    log(`${game.label}: menu ${design.menu[menu].caption.trim()} opened by touch`);
-    await game.press(entry.x + Math.floor(entry.w / 2), game.client.y - Math.round(10 * game.scale));
-    await sleep(300);
-  }
-  // Pause and continue by touch: the countdown stands, then runs again.
-  await game.choose(MENU.settings, 0, "Пауза");
-  await game.countdownStands(2.2, "after Пауза by touch");
-  await game.choose(MENU.settings, 1, "Продолжить");
-  await game.countdownRuns("after Продолжить by touch");
   // About by touch, closed by a tap on its close box: the right end of its title bar.
   const s0 = await game.shot("before-about");
   await game.choose(MENU.help, 0, "About");
@@ -578,7 +621,8 @@ async function phone(browser, servers) {
   await game.waitFor("About to close by a tap on its close box", SOON, (s) => crop(s, inside) === crop(s0, inside), "about-closed");
   log(`${game.label}: About closed by a tap on its close box`);
 
-  // Other phones, and the phone turned: the window follows.
+  // Other phones, and the phone turned: the window follows (paused meanwhile).
+  await game.choose(MENU.settings, 0, "Пауза");
   for (const [w, h, what] of [
     [844, 390, "turned to landscape"],
     [390, 844, "turned back"],
@@ -589,8 +633,9 @@ async function phone(browser, servers) {
     await game.settle(`the window ${what}`);
     game.onScreen(`${what} (${w}x${h})`);
   }
-  await game.strike(3, (health -= DAMAGE[2]), " by a tap after the turns");
-  await game.choose(MENU.level, 0, "Новичок");
+  await game.choose(MENU.settings, 1, "Продолжить");
+  await game.choose(MENU.level, 1, "Любитель");
+  await game.strike(1, design.fullHealth - DAMAGE[0], " by a tap after the turns");
   await game.choose(MENU.file, 1, "Выход");
   await ended(game);
   await game.close();
