@@ -711,6 +711,9 @@ async function loading(browser, folder) {
       if (Date.now() > end2) throw new Failure("loading: the page did not keep its files for offline play");
       await sleep(250);
     }
+    // What the page downloaded is what it kept: the program and its data came once.
+    const twice = ["tulvobash.wasm", "tulvobash.data"].filter((f) => server.sent.requests.filter((r) => r.file === `/${f}`).length > 1);
+    if (twice.length) throw new Failure(`loading: keeping the build for offline play downloaded ${twice.join(" and ")} again`);
     await game.page.close();
     await server.close();
     const again = new Game(browser, server.url, "offline");
