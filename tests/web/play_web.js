@@ -573,6 +573,20 @@ async function phone(browser, servers) {
   await game.open();
   game.onScreen("at 390x844");
   await sharper(game, true);
+  // A double tap and a long press beside the window neither zoom, scroll nor select.
+  const blank = [Math.floor(game.window.screen.w / 2), Math.max(2, Math.floor(game.window.y / 2))];
+  await game.page.touch.tap(...blank);
+  await game.page.touch.tap(...blank);
+  await game.page.touch.hold(...blank, 1200);
+  await sleep(500);
+  const view = await game.page.evaluate(() => ({
+    scale: visualViewport.scale,
+    scrolled: scrollX + scrollY + document.scrollingElement.scrollTop,
+    selected: String(getSelection()),
+  }));
+  if (view.scale !== 1 || view.scrolled !== 0 || view.selected !== "")
+    throw new Failure(`${game.label}: a double tap and a long press moved the page: ${JSON.stringify(view)}`);
+  log(`${game.label}: a double tap and a long press beside the window leave the page as it was`);
   // The countdown is paused while a finger walks the menus, which takes longer than a level.
   await game.choose(MENU.settings, 0, "Пауза");
   await game.countdownStands(2.2, "after Пауза by touch");
