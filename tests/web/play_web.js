@@ -573,20 +573,19 @@ async function phone(browser, servers) {
   await game.open();
   game.onScreen("at 390x844");
   await sharper(game, true);
-  // A double tap and a long press beside the window neither zoom, scroll nor select.
-  const blank = [Math.floor(game.window.screen.w / 2), Math.max(2, Math.floor(game.window.y / 2))];
-  await game.page.touch.tap(...blank);
-  await game.page.touch.tap(...blank);
-  await game.page.touch.hold(...blank, 1200);
-  await sleep(500);
-  const view = await game.page.evaluate(() => ({
-    scale: visualViewport.scale,
-    scrolled: scrollX + scrollY + document.scrollingElement.scrollTop,
-    selected: String(getSelection()),
-  }));
-  if (view.scale !== 1 || view.scrolled !== 0 || view.selected !== "")
-    throw new Failure(`${game.label}: a double tap and a long press moved the page: ${JSON.stringify(view)}`);
-  log(`${game.label}: a double tap and a long press beside the window leave the page as it was`);
+  // Over the game a finger neither zooms, scrolls, selects nor pulls to refresh: a headless
+  // engine does none of these by itself, so the page's own settings for it are read instead.
+  const touchy = await game.page.evaluate(() => {
+    const style = getComputedStyle(document.getElementById("screen"));
+    return {
+      touchAction: style.touchAction,
+      userSelect: style.userSelect || style.webkitUserSelect,
+      overscroll: getComputedStyle(document.documentElement).overscrollBehaviorY,
+      viewport: document.querySelector('meta[name="viewport"]').content,
+    };
+  });
+  if (touchy.touchAction !== "none" || touchy.userSelect !== "none" || touchy.overscroll !== "none" || !/user-scalable=no/.test(touchy.viewport))
+    throw new Failure(`${game.label}: the page lets a finger move or zoom it: ${JSON.stringify(touchy)}`);
   // The countdown is paused while a finger walks the menus, which takes longer than a level.
   await game.choose(MENU.settings, 0, "Пауза");
   await game.countdownStands(2.2, "after Пауза by touch");
