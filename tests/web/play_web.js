@@ -634,8 +634,18 @@ async function phone(browser, servers) {
   await game.waitFor("About to close by a tap on its close box", SOON, (s) => crop(s, inside) === crop(s0, inside), "about-closed");
   log(`${game.label}: About closed by a tap on its close box`);
 
-  // Other phones, and the phone turned: the window follows (paused meanwhile).
-  await game.choose(MENU.settings, 0, "Пауза");
+  await game.choose(MENU.file, 1, "Выход");
+  await ended(game);
+  await game.close();
+}
+
+// Phones of other sizes, and a phone turned: the whole window on screen and centred each time,
+// and a tap still strikes.
+async function phones(browser, servers) {
+  const mobile = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const game = new Game(browser, servers.full.url, "phones", { touch: true, viewport: [390, 844, mobile] });
+  await game.open();
+  game.onScreen("at 390x844");
   for (const [w, h, what] of [
     [844, 390, "turned to landscape"],
     [390, 844, "turned back"],
@@ -646,11 +656,7 @@ async function phone(browser, servers) {
     await game.settle(`the window ${what}`);
     game.onScreen(`${what} (${w}x${h})`);
   }
-  await game.choose(MENU.settings, 1, "Продолжить");
-  await game.choose(MENU.level, 1, "Любитель");
   await game.strike(1, design.fullHealth - DAMAGE[0], " by a tap after the turns");
-  await game.choose(MENU.file, 1, "Выход");
-  await ended(game);
   await game.close();
 }
 
@@ -818,6 +824,7 @@ const suites = {
   resize: { engines: ["chromium", "firefox", "webkit"], run: resize },
   status: { engines: ["chromium"], run: status },
   phone: { engines: ["chromium"], run: phone },
+  phones: { engines: ["chromium"], run: phones },
   loading: { engines: ["chromium"], run: (b) => loading(b, folder) },
   failures: { engines: ["chromium"], run: (b) => failures(b, folder) },
   "no-webgl": { engines: ["chromium"], webgl: false, run: noWebGL },
