@@ -38,12 +38,30 @@ function probe(point, want) {
   const sample = document.createElement("canvas");
   sample.width = sample.height = 1;
   let context = null;
+  // The canvas under the point: the screen's one canvas, or the window's own where Qt gives
+  // each window a canvas of its own (inside shadow roots).
+  const under = () => {
+    const found = [];
+    const walk = (root) => {
+      for (const element of root.querySelectorAll("*")) {
+        if (element.tagName === "CANVAS") found.push(element);
+        if (element.shadowRoot) walk(element.shadowRoot);
+      }
+    };
+    const screen = document.getElementById("screen");
+    if (screen) walk(screen);
+    return found.reverse().find((c) => {
+      const r = c.getBoundingClientRect();
+      return c.width > 0 && point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
+    });
+  };
   const look = () => {
-    const canvas = document.querySelector("#screen canvas");
-    if (canvas && canvas.width > 0) {
+    const canvas = under();
+    if (canvas) {
       context = context || sample.getContext("2d", { willReadFrequently: true });
-      const scale = canvas.width / canvas.getBoundingClientRect().width;
-      context.drawImage(canvas, point.x * scale, point.y * scale, 1, 1, 0, 0, 1, 1);
+      const place = canvas.getBoundingClientRect();
+      const scale = canvas.width / place.width;
+      context.drawImage(canvas, (point.x - place.left) * scale, (point.y - place.top) * scale, 1, 1, 0, 0, 1, 1);
       const [r, g, b] = context.getImageData(0, 0, 1, 1).data;
       if (Math.abs(r - want[0]) + Math.abs(g - want[1]) + Math.abs(b - want[2]) < 24) {
         window.firstFrame = performance.now();
