@@ -75,8 +75,8 @@ The source of the Qt libraries shipped with Tulvobash II ($recipe build), as the
                     scripts/lib/qt-source.sh (fetch, patch, configure, build, install)
   cmake/            the toolchain file, where the recipe uses one
   configure.txt     the configure command as it was run, one argument a line (@ROOT@ is
-                    this folder, @PREFIX@ the installation folder)
-  tree.sha256       a hash of the patched source tree
+                    this folder, @PREFIX@ the installation folder), and
+  tree.sha256       a hash of the patched source tree, where the recipe recorded them
   prefix-name.txt   the name of the build's cache folder, which carries a hash of the
                     recipe and of the host's Qt tools and compiler versions
 
@@ -84,8 +84,10 @@ To rebuild on Debian 12 (as root, or with sudo for the packages it installs):
 
   ./rebuild /path/to/prefix [JOBS]
 
-It unpacks Debian's source from debian/, applies the patches, checks that the patched tree and
-the configure line are the ones recorded here, and builds and installs Qt into the prefix.
+It unpacks Debian's source from debian/ (a recipe that does not build through
+scripts/lib/qt-source.sh fetches the same version again with apt-get source), applies the
+patches, checks that the patched tree and the configure line are the ones recorded here, and
+builds and installs Qt into the prefix.
 TULVO_QT_CHECK_ONLY=1 ./rebuild /tmp/qt stops after that check. Qt is licensed under the LGPL
 3.0 (Windows) or the GPL 3.0 (browser); see the notices beside the program.
 README
