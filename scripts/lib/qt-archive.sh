@@ -54,7 +54,7 @@ same=\$(basename "\$(qt_${recipe}_prefix "\$here")")
 if [ "\$same" = "\$(cat "\$here/prefix-name.txt")" ]; then
     echo "rebuild: recipe and host tools as for the shipped Qt (\$same)"
 else
-    echo "rebuild: this host's Qt or compiler is not the one the shipped Qt was built with" \\
+    echo "rebuild: the recipe, this host's Qt or its compiler differs from the shipped Qt's" \\
         "(\$same, not \$(cat "\$here/prefix-name.txt"))" >&2
 fi
 qt_${recipe}_build "\$here" "\$prefix" "\$jobs"
