@@ -18,7 +18,16 @@ qt_source_archive() {
     if [ -d "$prefix/source/debian" ]; then
         cp -a "$prefix/source/." "$dir/"
     else
-        qt_source_fetch "$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)" "$dir/debian" "$work"
+        # Only the host's own Qt version can be fetched again as what the prefix was built from.
+        local host built
+        host=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+        built=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$prefix/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake")
+        if [[ $host != "$built"+* ]]; then
+            echo "qt_source_archive: $prefix holds Qt $built, kept no source, and this host's is $host" >&2
+            rm -rf "$work"
+            return 1
+        fi
+        qt_source_fetch "$host" "$dir/debian" "$work"
         for file in "scripts/$recipe-qt.sh" scripts/"$recipe"-qt*.patch scripts/lib/qt-source.sh; do
             [ -f "$root/$file" ] && install -D -m 644 "$root/$file" "$dir/$file"
         done
