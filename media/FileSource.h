@@ -12,7 +12,10 @@ namespace tulvo::media::detail {
 
 class FileSource {
 public:
+    FileSource() = default;
     virtual ~FileSource() = default;
+    FileSource(const FileSource &) = delete; // each owns what the system opened
+    FileSource &operator=(const FileSource &) = delete;
 
     virtual std::uint64_t size() const = 0;
 

@@ -16,21 +16,22 @@ std::string message(int error)
     return std::generic_category().message(error);
 }
 
-// One descriptor, closed however the read ends.
+// One descriptor, closed however the open or the read ends.
 class PosixFile final : public FileSource {
 public:
-    PosixFile(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
-    ~PosixFile() override { ::close(m_fd); }
-    PosixFile(const PosixFile &) = delete;
-    PosixFile &operator=(const PosixFile &) = delete;
+    ~PosixFile() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 
-    std::uint64_t size() const override { return m_size; }
+    std::uint64_t size() const override { return bytes; }
 
     std::size_t readAt(std::uint64_t at, std::uint8_t *out, std::size_t len) override
     {
         std::size_t got = 0;
         while (got < len) {
-            const ssize_t n = ::pread(m_fd, out + got, len - got, off_t(at + got));
+            const ssize_t n = ::pread(fd, out + got, len - got, off_t(at + got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -42,41 +43,31 @@ public:
         return got;
     }
 
-private:
-    int m_fd;
-    std::uint64_t m_size;
+    int fd = -1;
+    std::uint64_t bytes = 0;
 };
 
 } // namespace
 
 OpenedFile openFileSource(const std::filesystem::path &path)
 {
-    int fd = -1;
+    auto file = std::make_unique<PosixFile>();
     do
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+        file->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (file->fd < 0 && errno == EINTR);
+    if (file->fd < 0) {
         const int e = errno;
         if (e == ENOENT)
             return {nullptr, OpenFault::Missing, {}};
         return {nullptr, OpenFault::CannotOpen, message(e)};
     }
     struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return {nullptr, OpenFault::CannotRead, message(e)};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(file->fd, &st) != 0)
+        return {nullptr, OpenFault::CannotRead, message(errno)};
+    if (!S_ISREG(st.st_mode))
         return {nullptr, OpenFault::NotAFile, {}};
-    }
-    try {
-        return {std::make_unique<PosixFile>(fd, std::uint64_t(st.st_size)), OpenFault::None, {}};
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    file->bytes = std::uint64_t(st.st_size);
+    return {std::move(file), OpenFault::None, {}};
 }
 
 } // namespace tulvo::media::detail

@@ -29,15 +29,16 @@ std::string message(DWORD error)
     return s;
 }
 
-// One handle, closed however the read ends.
+// One handle, closed however the open or the read ends.
 class WindowsFile final : public FileSource {
 public:
-    WindowsFile(HANDLE handle, std::uint64_t size) : m_handle(handle), m_size(size) {}
-    ~WindowsFile() override { ::CloseHandle(m_handle); }
-    WindowsFile(const WindowsFile &) = delete;
-    WindowsFile &operator=(const WindowsFile &) = delete;
+    ~WindowsFile() override
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    }
 
-    std::uint64_t size() const override { return m_size; }
+    std::uint64_t size() const override { return bytes; }
 
     std::size_t readAt(std::uint64_t at, std::uint8_t *out, std::size_t len) override
     {
@@ -50,7 +51,7 @@ public:
             where.OffsetHigh = DWORD(from >> 32);
             const auto ask = DWORD(std::min<std::size_t>(len - got, 1u << 30));
             DWORD n = 0;
-            if (!::ReadFile(m_handle, out + got, ask, &n, &where)) {
+            if (!::ReadFile(handle, out + got, ask, &n, &where)) {
                 const DWORD e = ::GetLastError();
                 if (e == ERROR_HANDLE_EOF)
                     break; // cut short since it was measured
@@ -63,47 +64,36 @@ public:
         return got;
     }
 
-private:
-    HANDLE m_handle;
-    std::uint64_t m_size;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::uint64_t bytes = 0;
 };
 
 } // namespace
 
 OpenedFile openFileSource(const std::filesystem::path &path)
 {
+    auto file = std::make_unique<WindowsFile>();
     // Wide names reach every file, whatever the system's code page; folders open too (backup
     // semantics) so that they are told apart from files missing.
-    const HANDLE h =
+    file->handle =
         ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    if (file->handle == INVALID_HANDLE_VALUE) {
         const DWORD e = ::GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
             return {nullptr, OpenFault::Missing, {}};
         return {nullptr, OpenFault::CannotOpen, message(e)};
     }
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!::GetFileInformationByHandle(h, &info)) {
-        const DWORD e = ::GetLastError();
-        // Pipes and devices have no file information.
-        const bool disk = ::GetFileType(h) == FILE_TYPE_DISK;
-        ::CloseHandle(h);
-        if (!disk)
-            return {nullptr, OpenFault::NotAFile, {}};
-        return {nullptr, OpenFault::CannotRead, message(e)};
-    }
-    if (::GetFileType(h) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        ::CloseHandle(h);
+    // Pipes and devices are no files, and have no file information either.
+    if (::GetFileType(file->handle) != FILE_TYPE_DISK)
         return {nullptr, OpenFault::NotAFile, {}};
-    }
-    const std::uint64_t size = std::uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-    try {
-        return {std::make_unique<WindowsFile>(h, size), OpenFault::None, {}};
-    } catch (...) {
-        ::CloseHandle(h);
-        throw;
-    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!::GetFileInformationByHandle(file->handle, &info))
+        return {nullptr, OpenFault::CannotRead, message(::GetLastError())};
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {nullptr, OpenFault::NotAFile, {}};
+    file->bytes = std::uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    return {std::move(file), OpenFault::None, {}};
 }
 
 } // namespace tulvo::media::detail
