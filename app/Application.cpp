@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/Host.h"
 #include "ui/Design.h"
 #include "ui/Shell.h"
 #include "ui/Unit1.h"
@@ -10,15 +11,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
-
-#ifdef Q_OS_WASM
-#include <QDir>
-#include <QFontDatabase>
-
-#include <emscripten/val.h>
-
-#include <string>
-#endif
 
 void setUpIdentity()
 {
@@ -38,19 +30,8 @@ void preventSettingsWrites()
 
 std::unique_ptr<QTranslator> setUpApplication()
 {
-#ifdef Q_OS_WASM
-    // In a page the program is the module it loads: the browser gives it no path of its own.
-    const QString programFile = QStringLiteral(TULVO_WEB_PROGRAM);
-#else
-    const QString programFile = QCoreApplication::applicationFilePath();
-#endif
-    QCoreApplication::setApplicationName(applicationTitleFor(programFile));
-#ifdef Q_OS_WASM
-    // A page has no fonts of the system's: the design's face comes in the data package.
-    const QDir fonts(QStringLiteral("/fonts"));
-    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-#endif
+    QCoreApplication::setApplicationName(applicationTitleFor(host::programFile()));
+    host::prepare();
     setUpIdentity();
     preventSettingsWrites();
     auto qtTexts = std::make_unique<QTranslator>();
@@ -67,17 +48,7 @@ int runWindows()
     Form1 = form1.get();
     auto form2 = std::make_unique<TForm2>();
     Form2 = form2.get();
-#ifdef Q_OS_WASM
-    // In a page the browser runs the loop and exec() never returns: when the game window
-    // closes, the page is told, so that it can say the game is over where the window was. Qt
-    // is not asked to quit: its exit would end the loop of that exec(), which is gone.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] {
-        const emscripten::val ended = emscripten::val::module_property("tulvobashEnded");
-        if (ended.typeOf().as<std::string>() == "function")
-            ended();
-    });
-#endif
+    host::beforeLoop();
     form1->show();
     const int status = QApplication::exec();
     Form2 = nullptr;

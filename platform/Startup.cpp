@@ -1,5 +1,7 @@
 #include "platform/Startup.h"
 
+#include "tulvo/config.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,12 +13,11 @@
 #include <cstring>
 #include <mutex>
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_WASM)
+#if TULVO_FREEDESKTOP
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#define TULVO_FREEDESKTOP 1
 #endif
 
 namespace {
@@ -29,7 +30,7 @@ constexpr char kNoDisplay[] = ": no display could be opened\n";
 // any other reason for a plugin not to start is told as Qt tells it.
 constexpr const char *kDisplayFailures[] = {"could not connect to display", "Failed to create wl_display"};
 
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
 // Qt 6.4 looks for its runtime folder while it picks a platform theme (and later, for other
 // needs) and, when XDG_RUNTIME_DIR names none, makes "runtime-<user>" in the temporary folder.
 // A temporary folder that is a device file makes that fail at once, and nothing is created.
@@ -75,7 +76,7 @@ std::array<bool, kFatalSignals.size()> caught = {};
 std::mutex lock;
 std::atomic<bool> starting{false};
 std::atomic<bool> displayFailed{false};
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
 bool tmpStandIn = false; // set before any thread starts, never after
 #endif
 QtMessageHandler passOn = nullptr;
@@ -91,7 +92,7 @@ std::atomic<bool> holding{false};
 // Async-signal-safe: write(2) alone.
 void writeAll(const char *data, std::size_t size)
 {
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
     while (size > 0) {
         const ssize_t put = ::write(STDERR_FILENO, data, size);
         if (put < 0 && errno == EINTR)
@@ -117,7 +118,7 @@ void releaseHeld(bool say)
         writeAll(held.data(), heldLength.load(std::memory_order_acquire));
 }
 
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
 void onFatalSignal(int signal, siginfo_t *info, void *context)
 {
     const int savedErrno = errno;
@@ -206,7 +207,7 @@ void filter(QtMsgType type, const QMessageLogContext &context, const QString &te
                 std::_Exit(1);
             }
         }
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
         if (tmpStandIn && text.contains(QLatin1String(kNoRuntimeFolder)))
             return; // the stand-in temporary folder at work: nothing to tell
 #endif
@@ -220,7 +221,7 @@ void filter(QtMsgType type, const QMessageLogContext &context, const QString &te
     passOn(type, context, text);
 }
 
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
 void settleEnvironment()
 {
     // A runtime folder that is missing (common after su or sudo -E), relative, or someone
@@ -246,7 +247,7 @@ QtStartup::QtStartup(char *programName)
     const std::lock_guard guard(lock);
     const char *slash = std::strrchr(m_argv[0], '/');
     program = slash ? slash + 1 : m_argv[0];
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
     settleEnvironment();
     holding = true;
     catchFatalSignals();
@@ -268,7 +269,7 @@ void QtStartup::finish()
     const std::lock_guard guard(lock);
     starting = false;
     releaseHeld(true);
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
     restoreFatalSignals();
 #endif
 }
@@ -277,7 +278,7 @@ namespace tulvo::platform {
 
 bool memoryLimited()
 {
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
     for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
         struct rlimit limit = {};
         if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)

@@ -3,6 +3,7 @@
 #include "game/Clips.h"
 #include "platform/Startup.h"
 #include "tulvo/IconSizes.h"
+#include "tulvo/config.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,7 +16,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#ifdef TULVO_FONTCONFIG
+#if TULVO_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
 
@@ -69,7 +70,7 @@ QStringList heldFaces()
 
 void readFontConfigurationAhead()
 {
-#ifdef TULVO_FONTCONFIG
+#if TULVO_HAVE_FONTCONFIG
     // Under a memory limit the thread's own stack and allocation arena would take what the
     // windows need, and the font library does not survive running out: the GUI thread reads
     // the configuration when it needs it, as in any Qt program.

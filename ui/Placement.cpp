@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 // What window managers do, how the placement answers, and the end-to-end run that shows it
 // (tst_placement feeds chosen frames to both filters):
@@ -121,6 +122,32 @@ void setClient(QWidget *window, FrameSource &frames, const Pixels &p, const QRec
         frames.placeClient(window->windowHandle(), device);
 }
 
+// Calls `again` each time the area free on `window`'s screen changes and each time the window
+// goes to another screen, for as long as the follower lives.
+class ScreenFollower final : public QObject {
+public:
+    ScreenFollower(QWindow *window, QObject *context, std::function<void()> again)
+        : QObject(context), m_again(std::move(again))
+    {
+        connect(window, &QWindow::screenChanged, this, [this](QScreen *screen) {
+            follow(screen);
+            m_again();
+        });
+        follow(window->screen());
+    }
+
+private:
+    void follow(QScreen *screen)
+    {
+        disconnect(m_followed);
+        if (screen)
+            m_followed = connect(screen, &QScreen::availableGeometryChanged, this, [this] { m_again(); });
+    }
+
+    std::function<void()> m_again;
+    QMetaObject::Connection m_followed;
+};
+
 // The outer frame is the window manager's, so it is known only once it says so: asked for
 // before the first show where the platform allows, so the window comes up at its designed
 // size; otherwise placed again as soon as a frame is announced.
@@ -153,6 +180,8 @@ protected:
             return false;
         m_state = State::AwaitingFrame;
         QWindow *handle = m_window->windowHandle();
+        if (m_frames->followsScreen())
+            new ScreenFollower(handle, this, [this] { screenChanged(); });
         m_frames->prepare(handle);
         m_frames->watch(handle, this, [this](const QMargins &frame) { drawn(frame); });
         if (const auto frame = m_frames->announced(handle))
@@ -169,18 +198,28 @@ private:
         return screen ? screen : m_window->screen();
     }
 
-    // The designed place, moved in where it runs off the screen (scaled up by QT_SCALE_FACTOR
-    // or a dense screen, the designed pixels can outgrow it).
+    // The designed place as the frame source puts it on the screen: by default moved in where
+    // it runs off (scaled up by QT_SCALE_FACTOR or a dense screen, the designed pixels can
+    // outgrow it).
     QRect target() const
     {
         const QScreen *on = screen();
-        return on ? fitOnScreen(m_outer, on->availableGeometry()) : m_outer;
+        return on ? m_frames->placeOn(m_outer, on->availableGeometry()) : m_outer;
     }
 
     void drawn(const QMargins &frame)
     {
-        if (m_state == State::AwaitingFrame && !frame.isNull() && fit(frame))
+        if (m_state == State::AwaitingFrame && !frame.isNull() && fit(frame)) {
             m_state = State::Settled;
+            m_frame = frame;
+        }
+    }
+
+    // Placed again as the frame source would place it now.
+    void screenChanged()
+    {
+        if (m_state != State::Settled || !fit(m_frame))
+            place();
     }
 
     // The client area inside the designed outer frame, in device pixels throughout; false for
@@ -196,7 +235,7 @@ private:
         // Never smaller than the window allows; the frame and the client together on screen.
         const QSize client =
             clientRectFor(designed, frame).size().expandedTo(p->device(m_window->minimumSize()));
-        const QRect outer = fitOnScreen(QRect(designed.topLeft(), client.grownBy(frame)), p->available);
+        const QRect outer = m_frames->placeOn(QRect(designed.topLeft(), client.grownBy(frame)), p->available);
         m_client = clientRectFor(outer, frame);
         setClient(m_window, *m_frames, *p, m_client, false);
         return true;
@@ -214,7 +253,8 @@ private:
     QWidget *m_window;
     QRect m_outer;
     std::shared_ptr<FrameSource> m_frames;
-    QRect m_client; // device pixels, once settled
+    QRect m_client;   // device pixels, once settled
+    QMargins m_frame; // device pixels, once settled
     State m_state = State::Unshown;
 };
 
@@ -236,6 +276,8 @@ protected:
         if (event->type() == QEvent::Show && m_state == State::Unshown) {
             m_state = State::Showing;
             QWindow *handle = m_window->windowHandle();
+            if (m_frames->followsScreen())
+                new ScreenFollower(handle, this, [this] { centre(); });
             m_frames->prepare(handle);
             m_frames->watch(handle, this, [this](const QMargins &frame) { drawn(frame); });
             m_frame = m_frames->announced(handle).value_or(QMargins());
@@ -298,18 +340,6 @@ void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient,
 {
     if (minClient.isValid())
         window->setMinimumSize(minClient);
-#ifdef Q_OS_WASM
-    // A page is no desktop with a place of its own: the window keeps its designed size in the
-    // middle of the page.
-    if (const QScreen *page = window->screen()) {
-        QRect centred(QPoint(), outer.size());
-        centred.moveCenter(page->availableGeometry().center());
-        auto *keeper = new OuterGeometry(window, centred, std::move(frames));
-        window->installEventFilter(keeper);
-        keeper->place();
-        return;
-    }
-#endif
     auto *keeper = new OuterGeometry(window, outer, std::move(frames));
     window->installEventFilter(keeper);
     keeper->place();

@@ -314,15 +314,22 @@ void TForm1::Button5Click(QObject *)
     strike(5);
 }
 
-// Only a confirmed colour changes anything; a cancel leaves the window as it is.
+// Only a confirmed colour changes anything; a cancel leaves the window as it is. The answer
+// may come after the handler has returned: it runs in the handlers' guard.
 void TForm1::Button6Click(QObject *)
 {
     if (!m_prompts.ChooseColor)
         return;
-    const std::optional<QColor> chosen = m_prompts.ChooseColor(m_rememberedColor);
-    if (!chosen || !chosen->isValid())
+    m_prompts.ChooseColor(m_rememberedColor, [this](const QColor &chosen) {
+        runGuarded([&] { colorConfirmed(chosen); }, m_prompts.ShowError);
+    });
+}
+
+void TForm1::colorConfirmed(const QColor &chosen)
+{
+    if (!chosen.isValid())
         return;
-    m_rememberedColor = *chosen;
+    m_rememberedColor = chosen;
     design::setBackground(centralWidget(), m_rememberedColor);
 }
 

@@ -163,9 +163,10 @@ void TestForm1::init()
             m_rec.duringMessage();
     };
     prompts.ShowError = [this](const QString &text) { m_rec.errors << text; };
-    prompts.ChooseColor = [this](const QColor &preset) {
+    prompts.ChooseColor = [this](const QColor &preset, const std::function<void(const QColor &)> &confirmed) {
         m_rec.presets << preset;
-        return m_rec.answer;
+        if (m_rec.answer)
+            confirmed(*m_rec.answer);
     };
     prompts.ShowModal = [this](QDialog *dialog) { m_rec.modals << dialog; };
     m_form->setPrompts(prompts);

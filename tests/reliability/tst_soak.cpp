@@ -242,7 +242,11 @@ public:
         TPrompts prompts;
         prompts.ShowMessage = [this](const QString &text) { messageBox(text); };
         prompts.ShowError = [this](const QString &text) { m_errors << text; };
-        prompts.ChooseColor = [this](const QColor &preset) { return colourDialog(preset); };
+        prompts.ChooseColor = [this](const QColor &preset,
+                                     const std::function<void(const QColor &)> &confirmed) {
+            if (const std::optional<QColor> answer = colourDialog(preset))
+                confirmed(*answer);
+        };
         prompts.ShowModal = [this](QDialog *dialog) { modal(dialog); };
         m_form->setPrompts(prompts);
         m_form->show();
