@@ -16,11 +16,13 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/private/qhighdpiscaling_p.h>
+#include <QtWidgets/private/qmenubar_p.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
@@ -163,26 +165,79 @@ private:
     bool m_refitting = false;
 };
 
-// The page has no menu key of its own in every browser: F10 and Alt let go without another
-// key both open the menu bar's first menu, as the desktop's Alt then Down does.
+// The keyboard's way into the menu bar, as on the desktop: Alt pressed and let go alone, or
+// F10, puts the bar in keyboard mode (its first menu lit, Down opens it, Escape leaves). This Qt
+// does the same for Alt only where the browser hands it the keys as a desktop does; where it
+// did, it is left alone.
 class MenuKeys final : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         Q_UNUSED(watched);
-        if (event->type() != QEvent::KeyPress)
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) {
+            m_altAlone = false;
+            return false;
+        }
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::NoModifier || key->isAutoRepeat())
+        if (key->isAutoRepeat())
             return false;
+        if (key->key() != Qt::Key_Alt) {
+            m_altAlone = false;
+            if (type == QEvent::KeyPress && key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier)
+                return toggle(menuBar());
+            return false;
+        }
+        if (type == QEvent::KeyPress) {
+            m_altAlone = (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
+            return false;
+        }
+        if (m_altAlone) {
+            m_altAlone = false;
+            if (QMenuBar *bar = menuBar()) {
+                // Looked at once the bar itself has had the key.
+                const bool before = privateOf(bar)->keyboardState;
+                QPointer<QMenuBar> guarded(bar);
+                QMetaObject::invokeMethod(
+                    this,
+                    [guarded, before] {
+                        if (guarded && bool(privateOf(guarded)->keyboardState) == before)
+                            privateOf(guarded)->setKeyboardMode(!before);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    static QMenuBarPrivate *privateOf(QMenuBar *bar)
+    {
+        return static_cast<QMenuBarPrivate *>(QObjectPrivate::get(bar));
+    }
+
+    // The menu bar of the window that has the keyboard, if it has one and nothing modal is over
+    // it.
+    static QMenuBar *menuBar()
+    {
         QWidget *window = QApplication::activeWindow();
-        QMenuBar *bar =
-            window ? window->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-        if (!bar || bar->actions().isEmpty())
+        if (!window || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return nullptr;
+        auto *bar = window->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+        return bar && bar->isVisible() && !bar->actions().isEmpty() ? bar : nullptr;
+    }
+
+    static bool toggle(QMenuBar *bar)
+    {
+        if (!bar)
             return false;
-        bar->setActiveAction(bar->actions().constFirst());
+        privateOf(bar)->setKeyboardMode(!privateOf(bar)->keyboardState);
         return true;
     }
+
+    bool m_altAlone = false;
 };
 
 // The countdown and the health, told to the page whenever either changes, so that it can
