@@ -179,7 +179,7 @@ protected:
             m_altAlone = false;
             return false;
         }
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->isAutoRepeat())
@@ -190,7 +190,7 @@ protected:
                 return toggle(menuBar());
             return false;
         }
-        if (type == QEvent::KeyPress) {
+        if (type != QEvent::KeyRelease) {
             m_altAlone = (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
             return false;
         }
@@ -238,6 +238,37 @@ private:
     }
 
     bool m_altAlone = false;
+};
+
+// The browser sends the keys to the element that has its focus. When a window goes (a menu, a
+// box, a dialog) the browser's focus goes with it to the page itself, where this Qt hears no key
+// any more, though a window of the game still has Qt's focus: that window's canvas takes the
+// browser's focus back.
+class KeyboardKeeper final : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow())
+            QMetaObject::invokeMethod(this, &KeyboardKeeper::refocus, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static void refocus()
+    {
+        QWindow *window = QGuiApplication::focusWindow();
+        if (!window || !window->handle())
+            return;
+        const emscripten::val document = emscripten::val::global("document");
+        const emscripten::val active = document["activeElement"];
+        if (!active.isNull() && !active.isUndefined() && !active.strictlyEquals(document["body"]))
+            return;
+        const emscripten::val canvas = emscripten::val::module_property(
+            "specialHTMLTargets")[std::string("!qtwindow") + std::to_string(window->winId())];
+        if (!canvas.isUndefined() && !canvas.isNull())
+            canvas.call<void>("focus");
+    }
 };
 
 // The countdown and the health, told to the page whenever either changes, so that it can
@@ -319,6 +350,7 @@ void prepare()
     if (QScreen *screen = QGuiApplication::primaryScreen())
         new PageScale(screen);
     qApp->installEventFilter(new MenuKeys);
+    qApp->installEventFilter(new KeyboardKeeper);
 }
 
 // The browser runs the loop and exec() never returns: when the game window closes, the page
