@@ -118,7 +118,8 @@ private:
     // The scale at which every plain window fits the page's free area.
     qreal wanted() const
     {
-        const QSize room = m_screen->handle()->availableGeometry().size(); // the page's pixels
+        // The page's pixels, less one for the rounding of the scaled size.
+        const QSize room = m_screen->handle()->availableGeometry().size() - QSize(1, 1);
         qreal scale = 1;
         for (const QWidget *widget : QApplication::topLevelWidgets()) {
             if (!isPlainWindow(widget) || !widget->windowHandle()->handle())
@@ -271,6 +272,34 @@ private:
     }
 };
 
+// The title bars are the page's own elements, which this Qt names a face no page has: they
+// are drawn in the page's sans-serif face, as the game's captions are, and on a screen worked
+// by fingers their close boxes are big enough for one.
+void styleTitleBars()
+{
+    const emscripten::val containers = emscripten::val::module_property("qtContainerElements");
+    if (!containers.isArray())
+        return;
+    const emscripten::val document = emscripten::val::global("document");
+    const int count = containers["length"].as<int>();
+    for (int i = 0; i < count; ++i) {
+        const emscripten::val container = containers[i];
+        if (container.isNull() || container.isUndefined())
+            continue;
+        const emscripten::val host =
+            container.call<emscripten::val>("querySelector", std::string("#qt-shadow-container"));
+        if (host.isNull() || host["shadowRoot"].isNull())
+            continue;
+        emscripten::val style = document.call<emscripten::val>("createElement", std::string("style"));
+        style.set("textContent",
+                  std::string(".title-bar .window-name { font-family: 'Liberation Sans', Arial, "
+                              "Helvetica, sans-serif; }\n"
+                              "@media (pointer: coarse) { .title-bar .image-button { width: 28px; "
+                              "height: 28px; } }\n"));
+        host["shadowRoot"].call<void>("appendChild", style);
+    }
+}
+
 // The countdown and the health, told to the page whenever either changes, so that it can
 // speak them in the page.
 class StatusToPage final : public QObject {
@@ -360,6 +389,7 @@ void beforeLoop()
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { tellPage("tulvobashEnded"); });
+    styleTitleBars();
     if (Form1 && Form1->Label1 && Form1->Gauge1)
         new StatusToPage(Form1->Label1, Form1->Gauge1);
 }
