@@ -7,7 +7,7 @@
 #
 # The Qt is static and single-threaded (a page needs no special headers to run it) and has no
 # asyncify: in a page the program never runs a nested event loop (the game's boxes and dialogs
-# open window-modal and go on when they close), and a program without asyncify is a good deal
+# open modal and their callers go on at once), and a program without asyncify is a good deal
 # smaller and faster. Its patches are scripts/web-qt-*.patch, each saying what it mends.
 
 qt_web_packages=(dpkg-dev patch xz-utils ca-certificates cmake ninja-build python3 qt6-base-dev
