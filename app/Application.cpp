@@ -10,7 +10,10 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QtGlobal>
+#if QT_CONFIG(settings)
 #include <QSettings>
+#endif
 
 void setUpIdentity()
 {
@@ -21,8 +24,9 @@ void setUpIdentity()
 
 void preventSettingsWrites()
 {
-#if QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
+#if QT_CONFIG(settings) && QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
     // A path below a device file: every attempt to create the settings file fails at once.
+    // (A Qt built without settings, as the page's is, has nowhere to write them at all.)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 #endif
