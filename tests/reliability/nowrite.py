@@ -536,27 +536,57 @@ def sanitized(binary):
         return b"__asan_init" in f.read()
 
 
+class Start:
+    """One start under a limit: whether the window showed, and if not, how the start ended
+    and the last thing it said."""
+
+    def __init__(self, shown, status=None, said=""):
+        self.shown = shown
+        self.status = status
+        self.said = said
+
+    def __bool__(self):
+        return self.shown
+
+    def __str__(self):
+        if self.shown:
+            return "showed its window"
+        if self.status is None:
+            how = "showed no window in 30 s"
+        elif self.status < 0:
+            how = f"was killed by {signal.Signals(-self.status).name}"
+        else:
+            how = f"ended with status {self.status}"
+        return how + (f", saying {self.said!r}" if self.said else ", saying nothing")
+
+
 def starts(display, program, env, work, limit):
-    """Whether the program, under the limit (resource, value), shows the game window."""
+    """How the program, under the limit (resource, value), started: a Start, true when it
+    showed the game window."""
     def limited():
         die_with_parent()
         resource.setrlimit(limit[0], (limit[1], limit[1]))
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
-    p = subprocess.Popen([program], env=env, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                         preexec_fn=limited)
-    try:
-        deadline = time.monotonic() + 30  # a start on a loaded machine; a death ends the wait at once
-        while time.monotonic() < deadline and p.poll() is None:
-            if MAIN_TITLE in display.windows().values():
-                return True
-            time.sleep(0.1)
-        return False
-    finally:
-        p.kill()
-        p.wait()
-        while MAIN_TITLE in display.windows().values():
-            time.sleep(0.05)
+    # Standard error goes where /dev/null would: the same descriptor, none more.
+    with tempfile.TemporaryFile(dir=work) as err:
+        p = subprocess.Popen([program], env=env, cwd=work, stdout=subprocess.DEVNULL, stderr=err,
+                             preexec_fn=limited)
+        try:
+            deadline = time.monotonic() + 30  # a start on a loaded machine; a death ends the wait at once
+            while time.monotonic() < deadline and p.poll() is None:
+                if MAIN_TITLE in display.windows().values():
+                    return Start(True)
+                time.sleep(0.1)
+            status = p.poll()
+        finally:
+            p.kill()
+            p.wait()
+            while MAIN_TITLE in display.windows().values():
+                time.sleep(0.05)
+        err.seek(0)
+        lines = err.read().decode(errors="replace").strip().splitlines()
+        return Start(False, status, lines[-1][:200] if lines else "")
 
 
 def under_limits(binary, plain, tmp):
@@ -581,11 +611,26 @@ def under_limits(binary, plain, tmp):
                 else:
                     low = middle
             limit = high + step
-            started = sum(starts(display, binary, env, work, (res, limit)) for _ in range(4))
+            games = [starts(display, binary, env, work, (res, limit)) for _ in range(4)]
+            started = sum(map(bool, games))
             log(f"{what}: the plain program starts from {high}; the game started {started} of 4 times at {limit}")
+            for g in games:
+                if not g:
+                    log(f"{what}: at {limit} the game {g}")
             if started < 4:
-                raise Failure(f"{what}: the game started {started} of 4 times at {limit}, "
-                              f"where the plain program starts from {high}")
+                # The plain program again, at the game's limit and now: where it fails too, the
+                # machine (a busy one starts threads late, or in another order) moved the least
+                # limit, not the game's own start-up.
+                plains = [starts(display, plain, env, work, (res, limit)) for _ in range(4)]
+                plain_started = sum(map(bool, plains))
+                failed = next(g for g in games if not g)
+                plain_failed = next((g for g in plains if not g), None)
+                cause = ("the plain program fails there too now: the machine moved the limit, not the game"
+                         f" (the plain program {plain_failed})" if plain_failed else
+                         "the plain program starts there every time: the game's own start-up costs more")
+                raise Failure(f"{what}: the game started {started} of 4 times at {limit}, where the plain program "
+                              f"starts from {high} and, just after, started {plain_started} of 4 times at {limit}; "
+                              f"{cause}; the game {failed}")
     finally:
         display.stop_all()
 
