@@ -17,7 +17,9 @@ no XDG_RUNTIME_DIR, a game installed under a folder whose name is not UTF-8, and
 clip is larger than its player, one whose XDG_RUNTIME_DIR names a folder that does not exist
 (as after su), and one whose user font folder has no cache yet. A run with no display at all:
 one line on standard error, exit status 1, no core file. Under limits of open files and of
-address space, the game must start wherever the plain program starts.
+address space, the game must start wherever the plain program starts; a start that fails says
+how it ended and what it said last, beside the plain program's starts at the same limit just
+after: where those fail too, a busy machine moved the limit, and both are tried a step higher.
 
 The one exception: fontconfig, which finds the fonts for Qt, writes its cache of a font folder
 that has none (a font the user has just added), into its cache folder, as it does for any
@@ -589,6 +591,39 @@ def starts(display, program, env, work, limit):
         return Start(False, status, lines[-1][:200] if lines else "")
 
 
+# How often the plain program may fail beside the game at the game's limit before the step
+# gives up on the machine: each time, both are tried a step higher.
+MACHINE_ROUNDS = 3
+
+
+def compare_at(display, binary, plain, env, work, what, res, high, step):
+    """The game must start every time a step above the plain program's least limit high. A
+    start of the game that fails is told with the plain program's starts at the same limit,
+    just after: where those fail too, the machine (a busy one runs the threads of a start
+    late, or in another order, and a descriptor the X server passes then finds the limit
+    reached) moved the least limit, not the game's start-up, and both are tried a step higher."""
+    for _ in range(MACHINE_ROUNDS):
+        limit = high + step
+        games = [starts(display, binary, env, work, (res, limit)) for _ in range(4)]
+        started = sum(map(bool, games))
+        log(f"{what}: the plain program starts from {high}; the game started {started} of 4 times at {limit}")
+        if started == 4:
+            return
+        failed = next(g for g in games if not g)
+        plains = [starts(display, plain, env, work, (res, limit)) for _ in range(4)]
+        plain_started = sum(map(bool, plains))
+        said = (f"{what}: the game started {started} of 4 times at {limit}, where the plain program starts from "
+                f"{high} and, just after, started {plain_started} of 4 times at {limit}")
+        if plain_started == 4:
+            raise Failure(f"{said}: the game's own start-up costs more; the game {failed}")
+        plain_failed = next(g for g in plains if not g)
+        log(f"{said}: the machine, not the game, moved the limit (the game {failed}; the plain program "
+            f"{plain_failed}); both once more a step higher")
+        high = limit
+    raise Failure(f"{what}: the plain program failed beside the game {MACHINE_ROUNDS} times, up to {high}: the "
+                  f"machine is too busy to compare them")
+
+
 def under_limits(binary, plain, tmp):
     home, runtime, work = (os.path.join(tmp, d) for d in ("home", "runtime", "work"))
     for d in (home, runtime, work):
@@ -610,27 +645,7 @@ def under_limits(binary, plain, tmp):
                     high = middle
                 else:
                     low = middle
-            limit = high + step
-            games = [starts(display, binary, env, work, (res, limit)) for _ in range(4)]
-            started = sum(map(bool, games))
-            log(f"{what}: the plain program starts from {high}; the game started {started} of 4 times at {limit}")
-            for g in games:
-                if not g:
-                    log(f"{what}: at {limit} the game {g}")
-            if started < 4:
-                # The plain program again, at the game's limit and now: where it fails too, the
-                # machine (a busy one starts threads late, or in another order) moved the least
-                # limit, not the game's own start-up.
-                plains = [starts(display, plain, env, work, (res, limit)) for _ in range(4)]
-                plain_started = sum(map(bool, plains))
-                failed = next(g for g in games if not g)
-                plain_failed = next((g for g in plains if not g), None)
-                cause = ("the plain program fails there too now: the machine moved the limit, not the game"
-                         f" (the plain program {plain_failed})" if plain_failed else
-                         "the plain program starts there every time: the game's own start-up costs more")
-                raise Failure(f"{what}: the game started {started} of 4 times at {limit}, where the plain program "
-                              f"starts from {high} and, just after, started {plain_started} of 4 times at {limit}; "
-                              f"{cause}; the game {failed}")
+            compare_at(display, binary, plain, env, work, what, res, high, step)
     finally:
         display.stop_all()
 
