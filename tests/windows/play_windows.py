@@ -172,10 +172,6 @@ class Game:
         row = self.x.pixels(shot, self.origin[0] + x + 1, self.origin[1] + y + 3, w - 2, 1)
         return round(100 * sum(1 for p in row if sum(p) < 96) / len(row))
 
-    def countdown_picture(self, shot):
-        x, y, w, h = LABEL1
-        return self.x.pixels(shot, self.origin[0] + x, self.origin[1] + y, w, h)
-
     def wait_gauge(self, want, what):
         def probe():
             shot = self.x.shot(f"{self.label}-gauge")
