@@ -1,7 +1,7 @@
 #include "app/Host.h"
 
 #include "ui/Placement.h"
-#include "ui/Shell.h"
+#include "ui/Prompts.h"
 #include "ui/WindowFrame.h"
 
 #include <QDialog>

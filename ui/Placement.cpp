@@ -1,6 +1,7 @@
 #include "ui/Placement.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -38,6 +39,22 @@
 // clang-format on
 
 namespace placement {
+
+int titleBarWidth(const QString &title, const QFont &font)
+{
+    // Window managers draw captions in bold, often a little larger than the text of the window.
+    QFont caption = font;
+    caption.setBold(true);
+    if (caption.pixelSize() > 0)
+        caption.setPixelSize(caption.pixelSize() * 5 / 4);
+    else
+        caption.setPointSizeF(caption.pointSizeF() * 1.25);
+    const QFontMetrics metrics(caption);
+    // Room for the window icon and up to five buttons (menu, shade, minimise, maximise, close),
+    // each about a line high and square, and the padding on either side of the caption.
+    constexpr int boxes = 6;
+    return metrics.horizontalAdvance(title) + boxes * (metrics.height() + 6) + 2 * metrics.height();
+}
 
 QRect fitOnScreen(const QRect &outer, const QRect &available)
 {

@@ -1,5 +1,6 @@
 #include "ui/TAnimate.h"
 
+#include "ui/DenseClip.h"
 #include "ui/Design.h"
 
 #include "game/Clips.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -22,15 +22,6 @@ using tulvo::media::Clip;
 Q_LOGGING_CATEGORY(lcClips, "tulvobash.clips", QtCriticalMsg)
 
 namespace {
-
-// The dense clip's file beside the design clip's, named as tulvo::denseFileName names it.
-std::filesystem::path densePath(const std::filesystem::path &path)
-{
-    std::filesystem::path dense = path.parent_path() / path.stem();
-    dense += std::string(tulvo::DenseSuffix);
-    dense += path.extension();
-    return dense;
-}
 
 // QTimer counts whole milliseconds: the nearest one, and never 0 (that would spin).
 std::chrono::milliseconds periodOf(const Clip &clip)
@@ -207,50 +198,19 @@ void TAnimate::showBuffer(const Clip &clip, int ratio)
 
 bool TAnimate::wantsDense() const
 {
-    return devicePixelRatioF() > 1;
+    return dense::wanted(devicePixelRatioF());
 }
 
-// The dense clip is an extra: whatever keeps it from use (missing, unreadable, damaged, or not
-// the design clip at twice the size, frame for frame) leaves the design clip on screen, and only
-// the clips' log says why.
+// Whatever keeps the dense clip from use leaves the design clip on screen, and only the clips'
+// log says why.
 bool TAnimate::openDense()
 {
-    std::unique_ptr<Clip> dense;
-    try {
-        tulvo::media::OpenResult result = Clip::open(densePath(m_path));
-        if (!result) {
-            denseGivesWay(QString::fromStdString(result.error));
-            return false;
-        }
-        dense = std::move(result.clip);
-    } catch (const std::exception &e) {
-        denseGivesWay(QStringLiteral("cannot read the clip: ") + QString::fromUtf8(e.what()));
-        return false;
-    } catch (...) {
-        denseGivesWay(QStringLiteral("cannot read the clip"));
+    dense::Opened opened = dense::open(m_path, *m_clip, std::max(m_currentFrame, 1) - 1);
+    if (!opened.clip) {
+        denseGivesWay(opened.reason);
         return false;
     }
-    const int w = m_clip->width() * tulvo::DenseScale;
-    const int h = m_clip->height() * tulvo::DenseScale;
-    if (dense->width() != w || dense->height() != h || dense->frameCount() != m_clip->frameCount() ||
-        dense->pixels().size() != std::size_t(w) * std::size_t(h)) {
-        denseGivesWay(QStringLiteral("%1×%2 in %3 frames, where the design clip at twice its size is "
-                                     "%4×%5 in %6")
-                          .arg(dense->width())
-                          .arg(dense->height())
-                          .arg(dense->frameCount())
-                          .arg(w)
-                          .arg(h)
-                          .arg(m_clip->frameCount()));
-        return false;
-    }
-    // The frame on screen now, so the switch shows the same moment of the strike.
-    std::string frameError;
-    if (dense->decodeFrame(std::max(m_currentFrame, 1) - 1, &frameError).empty()) {
-        denseGivesWay(QString::fromStdString(frameError));
-        return false;
-    }
-    m_dense = std::move(dense);
+    m_dense = std::move(opened.clip);
     showBuffer(*m_dense, tulvo::DenseScale);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "game/Site.h"
 #include "ui/Design.h"
 #include "ui/Form1Design.h"
+#include "ui/Guard.h"
 #include "ui/Placement.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"

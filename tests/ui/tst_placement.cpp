@@ -1,5 +1,6 @@
 #include "ui/Placement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -52,6 +53,7 @@ private slots:
     void centredBoxByItsFrame_data();
     void centredBoxByItsFrame();
     void logicalAndDevicePixels();
+    void titleBarWidthFollowsTheCaption();
 };
 
 void TestPlacement::fitOnScreen_data()
@@ -214,6 +216,22 @@ void TestPlacement::logicalAndDevicePixels()
     QCOMPARE(placement::toDevice(designed, 1.5, QPoint(1024, 0)), QRect(-119, 221, 669, 641));
     QCOMPARE(placement::toLogical(QRect(524, 294, 892, 854), 2, QPoint()), designed);
     QCOMPARE(placement::toLogical(placement::toDevice(designed, 1.25, QPoint()), 1.25, QPoint()), designed);
+}
+
+// A longer caption or a larger face needs a wider title bar; an empty one still leaves room
+// for the buttons.
+void TestPlacement::titleBarWidthFollowsTheCaption()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const int empty = placement::titleBarWidth(QString(), font);
+    const int shortTitle = placement::titleBarWidth(QStringLiteral("tulvobash"), font);
+    QVERIFY(empty >= 6 * 12);
+    QVERIFY(shortTitle > empty);
+    QVERIFY(placement::titleBarWidth(QStringLiteral("tulvobash tulvobash"), font) > shortTitle);
+    QFont larger = font;
+    larger.setPixelSize(24);
+    QVERIFY(placement::titleBarWidth(QStringLiteral("tulvobash"), larger) > shortTitle);
 }
 
 QTEST_MAIN(TestPlacement)
