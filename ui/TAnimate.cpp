@@ -5,6 +5,7 @@
 
 #include "game/Clips.h"
 #include "media/Clip.h"
+#include "platform/Logging.h"
 #include "platform/Paths.h"
 
 #include <QPaintEvent>
@@ -17,9 +18,6 @@
 #include <string>
 
 using tulvo::media::Clip;
-
-// Warnings and everything below them stay off unless asked for.
-Q_LOGGING_CATEGORY(lcClips, "tulvobash.clips", QtCriticalMsg)
 
 namespace {
 
