@@ -3,7 +3,6 @@
 #include "game/Clips.h"
 #include "media/Clip.h"
 
-#include <exception>
 #include <string>
 
 using tulvo::media::Clip;
@@ -21,17 +20,10 @@ std::filesystem::path pathFor(const std::filesystem::path &path)
 Opened open(const std::filesystem::path &path, const Clip &design, int frame)
 {
     const auto refused = [](const QString &reason) { return Opened{nullptr, reason}; };
-    std::unique_ptr<Clip> dense;
-    try {
-        tulvo::media::OpenResult result = Clip::open(pathFor(path));
-        if (!result)
-            return refused(QString::fromStdString(result.error));
-        dense = std::move(result.clip);
-    } catch (const std::exception &e) {
-        return refused(QStringLiteral("cannot read the clip: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        return refused(QStringLiteral("cannot read the clip"));
-    }
+    Opened opened = openClipFile(pathFor(path));
+    if (!opened.clip)
+        return opened;
+    std::unique_ptr<Clip> dense = std::move(opened.clip);
     // The design clip at twice its size, frame for frame.
     const int w = design.width() * tulvo::DenseScale;
     const int h = design.height() * tulvo::DenseScale;

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QString>
+#include "ui/ClipFile.h"
+
+#include <QtGlobal>
 
 #include <filesystem>
-#include <memory>
-
-namespace tulvo::media {
-class Clip;
-}
 
 // The same clip drawn at twice the size for dense screens, beside the design clip in the file
 // with "@2x" before its extension. It is an extra: whatever keeps it from standing in for the
@@ -23,10 +20,8 @@ constexpr bool wanted(qreal ratio)
 // The @2x clip's file beside the design clip at `path`.
 std::filesystem::path pathFor(const std::filesystem::path &path);
 
-struct Opened {
-    std::unique_ptr<tulvo::media::Clip> clip; // null when it cannot stand in
-    QString reason;                           // why not, when it cannot
-};
+// Null when it cannot stand in, with the reason.
+using Opened = ClipFile;
 
 // Opens the @2x clip beside the design clip at `path` (opened as `design`), with `frame`
 // (0-based, the one on screen) already decoded; never throws.

@@ -1,5 +1,6 @@
 #include "ui/TAnimate.h"
 
+#include "ui/ClipFile.h"
 #include "ui/DenseClip.h"
 #include "ui/Design.h"
 
@@ -105,18 +106,10 @@ bool TAnimate::open()
     if (m_path.empty())
         return refuse(QStringLiteral("no file name"));
 
-    // Called from showEvent too: nothing may escape into Qt.
-    std::unique_ptr<Clip> clip;
-    try {
-        tulvo::media::OpenResult result = Clip::open(m_path);
-        if (!result)
-            return refuse(QString::fromStdString(result.error));
-        clip = std::move(result.clip);
-    } catch (const std::exception &e) {
-        return refuse(QStringLiteral("cannot read the clip: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        return refuse(QStringLiteral("cannot read the clip"));
-    }
+    ClipFile opened = openClipFile(m_path);
+    if (!opened.clip)
+        return refuse(opened.reason);
+    std::unique_ptr<Clip> clip = std::move(opened.clip);
     const int w = clip->width();
     const int h = clip->height();
     const std::span<const std::uint32_t> pixels = clip->pixels();
