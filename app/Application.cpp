@@ -2,7 +2,7 @@
 
 #include "app/Host.h"
 #include "ui/Design.h"
-#include "ui/Shell.h"
+#include "ui/Title.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 

@@ -1,7 +1,7 @@
 #include "app/Host.h"
 
 #include "ui/Placement.h"
-#include "ui/Shell.h"
+#include "ui/Prompts.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
 #include "ui/WindowFrame.h"

@@ -1,8 +1,10 @@
 #include "platform/Startup.h"
 
+#include "platform/Logging.h"
 #include "tulvo/config.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #if TULVO_FREEDESKTOP
 #include <signal.h>
@@ -81,6 +84,9 @@ bool tmpStandIn = false; // set before any thread starts, never after
 #endif
 QtMessageHandler passOn = nullptr;
 QByteArray program;
+// What start-up settled and why, told once the application object stands: the log goes through
+// the filter, which takes the lock that start-up holds.
+QByteArrayList settled;
 
 // The held messages, as Qt would have written them; `heldLength` bytes of it are complete.
 // Held in memory, not in a file in place of standard error: that would take two file
@@ -227,13 +233,27 @@ void settleEnvironment()
     // A runtime folder that is missing (common after su or sudo -E), relative, or someone
     // else's is no runtime folder: Qt would make it, or one of its own, and libdbus would look
     // for the bus there.
-    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && !ownFolder(qgetenv("XDG_RUNTIME_DIR")))
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && !ownFolder(qgetenv("XDG_RUNTIME_DIR"))) {
+        settled << "runtime folder " + qgetenv("XDG_RUNTIME_DIR") +
+                       " taken as none: not an existing folder of the user's own";
         qunsetenv("XDG_RUNTIME_DIR");
-    if (!sessionBusKnown())
+    }
+    if (!sessionBusKnown()) {
+        settled << "no session bus runs (no address, no bus socket of the user's in the runtime folder): "
+                   "none is launched";
         qputenv("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+    } else {
+        settled << (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+                        ? QByteArray("session bus: the user's socket in the runtime folder")
+                        : QByteArray("session bus: as DBUS_SESSION_BUS_ADDRESS says"));
+    }
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        settled << "no runtime folder: Qt makes no stand-in (its temporary folder is " +
+                       QByteArray(kNoTempDir) + ")";
         qputenv("TMPDIR", kNoTempDir);
         tmpStandIn = true;
+    } else {
+        settled << "runtime folder: " + qgetenv("XDG_RUNTIME_DIR");
     }
 }
 #endif
@@ -266,12 +286,17 @@ void QtStartup::finish()
     if (m_finished)
         return;
     m_finished = true;
-    const std::lock_guard guard(lock);
-    starting = false;
-    releaseHeld(true);
+    {
+        const std::lock_guard guard(lock);
+        starting = false;
+        releaseHeld(true);
 #if TULVO_FREEDESKTOP
-    restoreFatalSignals();
+        restoreFatalSignals();
 #endif
+    }
+    qCInfo(lcStartup) << "Qt's command line: the program's name alone";
+    for (const QByteArray &line : std::exchange(settled, {}))
+        qCInfo(lcStartup).noquote() << line;
 }
 
 namespace tulvo::platform {

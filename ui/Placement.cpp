@@ -1,6 +1,9 @@
 #include "ui/Placement.h"
 
+#include "platform/Logging.h"
+
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -38,6 +41,22 @@
 // clang-format on
 
 namespace placement {
+
+int titleBarWidth(const QString &title, const QFont &font)
+{
+    // Window managers draw captions in bold, often a little larger than the text of the window.
+    QFont caption = font;
+    caption.setBold(true);
+    if (caption.pixelSize() > 0)
+        caption.setPixelSize(caption.pixelSize() * 5 / 4);
+    else
+        caption.setPointSizeF(caption.pointSizeF() * 1.25);
+    const QFontMetrics metrics(caption);
+    // Room for the window icon and up to five buttons (menu, shade, minimise, maximise, close),
+    // each about a line high and square, and the padding on either side of the caption.
+    constexpr int boxes = 6;
+    return metrics.horizontalAdvance(title) + boxes * (metrics.height() + 6) + 2 * metrics.height();
+}
 
 QRect fitOnScreen(const QRect &outer, const QRect &available)
 {
@@ -86,6 +105,13 @@ QRect toLogical(const QRect &device, qreal factor, const QPoint &origin)
 }
 
 namespace {
+
+// How the log names a window: by its object name, else by its class.
+QString nameOf(const QWidget *window)
+{
+    return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                          : window->objectName();
+}
 
 // A window's pixels as the window system counts them, on the screen it stands on.
 struct Pixels {
@@ -184,7 +210,11 @@ protected:
             new ScreenFollower(handle, this, [this] { screenChanged(); });
         m_frames->prepare(handle);
         m_frames->watch(handle, this, [this](const QMargins &frame) { drawn(frame); });
-        if (const auto frame = m_frames->announced(handle))
+        const auto frame = m_frames->announced(handle);
+        qCInfo(lcPlacement).noquote()
+            << nameOf(m_window)
+            << "first shown; frame announced:" << (frame ? QDebug::toString(*frame) : QStringLiteral("none"));
+        if (frame)
             drawn(*frame);
         return false;
     }
@@ -209,7 +239,10 @@ private:
 
     void drawn(const QMargins &frame)
     {
-        if (m_state == State::AwaitingFrame && !frame.isNull() && fit(frame)) {
+        if (m_state != State::AwaitingFrame)
+            return;
+        qCInfo(lcPlacement).noquote() << nameOf(m_window) << "frame drawn:" << frame;
+        if (!frame.isNull() && fit(frame)) {
             m_state = State::Settled;
             m_frame = frame;
         }
@@ -218,6 +251,7 @@ private:
     // Placed again as the frame source would place it now.
     void screenChanged()
     {
+        qCInfo(lcPlacement).noquote() << nameOf(m_window) << "placed again: its screen's free area changed";
         if (m_state != State::Settled || !fit(m_frame))
             place();
     }
@@ -230,13 +264,19 @@ private:
         if (!p)
             return false;
         const QRect designed = p->device(m_outer);
-        if (!isFrame(frame, designed.size(), p->screen.size()))
+        if (!isFrame(frame, designed.size(), p->screen.size())) {
+            qCInfo(lcPlacement).noquote()
+                << nameOf(m_window) << "frame ignored:" << frame << "is no frame around" << designed.size()
+                << "on a screen of" << p->screen.size();
             return false;
+        }
         // Never smaller than the window allows; the frame and the client together on screen.
         const QSize client =
             clientRectFor(designed, frame).size().expandedTo(p->device(m_window->minimumSize()));
         const QRect outer = m_frames->placeOn(QRect(designed.topLeft(), client.grownBy(frame)), p->available);
         m_client = clientRectFor(outer, frame);
+        qCInfo(lcPlacement).noquote() << nameOf(m_window) << "fitted: outer" << outer << "client" << m_client
+                                      << "in device pixels, designed at" << designed;
         setClient(m_window, *m_frames, *p, m_client, false);
         return true;
     }
@@ -277,10 +317,16 @@ protected:
             m_state = State::Showing;
             QWindow *handle = m_window->windowHandle();
             if (m_frames->followsScreen())
-                new ScreenFollower(handle, this, [this] { centre(); });
+                new ScreenFollower(handle, this, [this] {
+                    qCInfo(lcPlacement).noquote()
+                        << nameOf(m_window) << "centred again: its screen's free area changed";
+                    centre();
+                });
             m_frames->prepare(handle);
             m_frames->watch(handle, this, [this](const QMargins &frame) { drawn(frame); });
             m_frame = m_frames->announced(handle).value_or(QMargins());
+            qCInfo(lcPlacement).noquote()
+                << nameOf(m_window) << "first shown, centred; frame announced:" << m_frame;
             centre();
         } else if (event->type() == QEvent::Resize && m_state == State::Showing) {
             centre();
@@ -297,9 +343,15 @@ private:
 
     void drawn(const QMargins &frame)
     {
-        if (m_state == State::Unshown || frame == m_frame || m_recentrings >= MostRecentrings ||
-            !usable(frame))
+        if (m_state == State::Unshown || frame == m_frame)
             return;
+        if (m_recentrings >= MostRecentrings || !usable(frame)) {
+            qCInfo(lcPlacement).noquote()
+                << nameOf(m_window) << "frame drawn and left alone:" << frame
+                << (m_recentrings >= MostRecentrings ? "centred often enough" : "no frame around it");
+            return;
+        }
+        qCInfo(lcPlacement).noquote() << nameOf(m_window) << "centred again by the frame drawn:" << frame;
         ++m_recentrings;
         m_frame = frame;
         centre();

@@ -2,7 +2,7 @@
 
 #include "game/Controls.h"
 #include "game/Rules.h"
-#include "ui/Shell.h"
+#include "ui/Prompts.h"
 #include "ui/StrikeClips.h"
 
 #include <QColor>

@@ -1,6 +1,8 @@
+#include "platform/Logging.h"
 #include "ui/Placement.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -46,6 +48,8 @@ private slots:
     void boxCentredAgainWhenTheSourceSays_data();
     void boxCentredAgainWhenTheSourceSays();
     void chosenSourceIsEveryWindowsDefault();
+    void rejectedFrameSaysWhyWhenAsked_data();
+    void rejectedFrameSaysWhyWhenAsked();
 };
 
 // Before the frame is known and once it is, the outer frame stands where the source puts it.
@@ -125,6 +129,50 @@ void TestFrameSource::chosenSourceIsEveryWindowsDefault()
     QCOMPARE(window.pos(), QPoint(30, 40));
     setPlatformFrames(nullptr);
     QCOMPARE(platformFrames(), platform);
+}
+
+void TestFrameSource::rejectedFrameSaysWhyWhenAsked_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("placement's log on") << true;
+    QTest::newRow("by default") << false;
+}
+
+// A frame no window manager could mean is ignored: the placement's log says so, once turned
+// on, and by default says nothing.
+void TestFrameSource::rejectedFrameSaysWhyWhenAsked()
+{
+    QFETCH(bool, asked);
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (context.category &&
+                QLatin1String(context.category) == QLatin1String(lcPlacement().categoryName()))
+                said << text;
+        });
+    if (asked)
+        QLoggingCategory::setFilterRules(QStringLiteral("tulvobash.placement=true"));
+    auto frames = std::make_shared<PlacingFrames>();
+    frames->frame = QMargins(5000, 5000, 0, 0);
+    bool exposed = false;
+    {
+        QWidget window(nullptr, Qt::FramelessWindowHint);
+        placement::placeOuter(&window, Designed, QSize(), frames);
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+    }
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(before);
+    QVERIFY(exposed);
+    if (!asked) {
+        QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+        return;
+    }
+    QVERIFY2(
+        said.filter(QStringLiteral("frame ignored: QMargins(5000, 5000, 0, 0) is no frame around")).size() ==
+            1,
+        qPrintable(said.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestFrameSource)

@@ -1,5 +1,6 @@
 #include "ui/Placement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -56,6 +57,7 @@ private slots:
     void frameFilter();
     void pixelsOnAScreenAwayFromTheCorner_data();
     void pixelsOnAScreenAwayFromTheCorner();
+    void titleBarWidthFollowsTheCaption();
 };
 
 void TestPlacement::fitOnScreen_data()
@@ -287,6 +289,22 @@ void TestPlacement::pixelsOnAScreenAwayFromTheCorner()
     QFETCH(QRect, device);
     QCOMPARE(placement::toDevice(logical, factor, origin), device);
     QCOMPARE(placement::toLogical(device, factor, origin), logical);
+}
+
+// A longer caption or a larger face needs a wider title bar; an empty one still leaves room
+// for the buttons.
+void TestPlacement::titleBarWidthFollowsTheCaption()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const int empty = placement::titleBarWidth(QString(), font);
+    const int shortTitle = placement::titleBarWidth(QStringLiteral("tulvobash"), font);
+    QVERIFY(empty >= 6 * 12);
+    QVERIFY(shortTitle > empty);
+    QVERIFY(placement::titleBarWidth(QStringLiteral("tulvobash tulvobash"), font) > shortTitle);
+    QFont larger = font;
+    larger.setPixelSize(24);
+    QVERIFY(placement::titleBarWidth(QStringLiteral("tulvobash"), larger) > shortTitle);
 }
 
 QTEST_MAIN(TestPlacement)

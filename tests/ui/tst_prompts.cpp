@@ -1,4 +1,7 @@
-#include "ui/Shell.h"
+#include "BoxProbe.h"
+#include "ui/Design.h"
+#include "ui/Placement.h"
+#include "ui/Prompts.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -46,6 +49,9 @@ private slots:
     void colourAnsweredLater();
     void boxesReturnBeforeTheyClose();
     void chosenPolicyIsTheDefault();
+    void fullStopRule_data();
+    void fullStopRule();
+    void realErrorBox();
 };
 
 void TestPrompts::colourAnsweredLater_data()
@@ -118,5 +124,60 @@ void TestPrompts::chosenPolicyIsTheDefault()
     QCOMPARE(platformModalLoops(), ownLoops());
 }
 
+void TestPrompts::fullStopRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("letter") << "Cannot open AVI"
+                            << "Cannot open AVI.";
+    QTest::newRow("Cyrillic letter") << "Ошибка"
+                                     << "Ошибка.";
+    QTest::newRow("digit") << "Code 7"
+                           << "Code 7.";
+    QTest::newRow("exclamation comes before '.'") << "Stop!"
+                                                  << "Stop!";
+    QTest::newRow("already a full stop") << "Done."
+                                         << "Done.";
+    QTest::newRow("comma comes before '.'") << "a,"
+                                            << "a,";
+    QTest::newRow("slash comes after '.'") << "a/"
+                                           << "a/.";
+    QTest::newRow("closing parenthesis") << "(x)"
+                                         << "(x)";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+// A full stop is added exactly when the last character comes after '.' in character order.
+void TestPrompts::fullStopRule()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(errorBoxText(text), shown);
+}
+
+// Whatever a handler throws is reported, once, and goes no further.
+// The standard error box: error icon, one "OK", the title as caption, the full stop added.
+void TestPrompts::realErrorBox()
+{
+    QApplication::setApplicationName(QStringLiteral("tulvobash"));
+    QApplication::setWindowIcon(design::firstIcon());
+    SeenBox seen;
+    answerNextBox(this, &seen);
+    TPrompts::standard().ShowError(QStringLiteral("Cannot open AVI"));
+    QVERIFY(seen.found);
+    QCOMPARE(seen.text, QStringLiteral("Cannot open AVI."));
+    QCOMPARE(seen.title, QStringLiteral("tulvobash"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
+    // Short text or not, the box is wide enough to show its caption and carries the icon.
+    QVERIFY2(seen.width >= placement::titleBarWidth(seen.title, QApplication::font()),
+             qPrintable(QString::number(seen.width)));
+    QVERIFY(seen.windowIcon);
+}
+
+// A longer caption or a larger face needs a wider title bar; an empty one still leaves room
+// for the buttons.
 QTEST_MAIN(TestPrompts)
 #include "tst_prompts.moc"

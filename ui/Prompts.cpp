@@ -1,12 +1,9 @@
-#include "ui/Shell.h"
+#include "ui/Prompts.h"
 
-#include "ui/Design.h"
 #include "ui/Placement.h"
+#include "ui/Title.h"
 
-#include <QApplication>
 #include <QColorDialog>
-#include <QFileInfo>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,7 +47,8 @@ void showBox(ModalLoops &loops, QMessageBox::Icon icon, const QString &text)
     // the caption. The box keeps at least the width of a row that is as wide as the title needs.
     if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
         const QMargins margins = grid->contentsMargins();
-        const int row = titleBarWidth(box->windowTitle(), box->font()) - margins.left() - margins.right();
+        const int row =
+            placement::titleBarWidth(box->windowTitle(), box->font()) - margins.left() - margins.right();
         grid->addItem(new QSpacerItem(row, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                       1, grid->columnCount());
     }
@@ -115,38 +113,6 @@ TPrompts TPrompts::standard(std::function<QColorDialog *()> colorDialog, std::sh
             loops->run(dialog, {});
     };
     return prompts;
-}
-
-QString applicationTitleFor(const QString &programFile)
-{
-    QString name = QFileInfo(programFile).fileName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    if (name.size() > 1)
-        name = name.left(1) + name.mid(1).toLower();
-    return name;
-}
-
-QString applicationTitle()
-{
-    return QCoreApplication::applicationName();
-}
-
-int titleBarWidth(const QString &title, const QFont &font)
-{
-    // Window managers draw captions in bold, often a little larger than the text of the window.
-    QFont caption = font;
-    caption.setBold(true);
-    if (caption.pixelSize() > 0)
-        caption.setPixelSize(caption.pixelSize() * 5 / 4);
-    else
-        caption.setPointSizeF(caption.pointSizeF() * 1.25);
-    const QFontMetrics metrics(caption);
-    // Room for the window icon and up to five buttons (menu, shade, minimise, maximise, close),
-    // each about a line high and square, and the padding on either side of the caption.
-    constexpr int boxes = 6;
-    return metrics.horizontalAdvance(title) + boxes * (metrics.height() + 6) + 2 * metrics.height();
 }
 
 QString errorBoxText(const QString &text)

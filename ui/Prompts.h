@@ -3,14 +3,11 @@
 #include <QColor>
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <memory>
 
 class QColorDialog;
-class QFont;
 class QDialog;
-class QWidget;
 
 // How the prompts' windows run modally. The desktop's runs each window's own event loop and
 // returns once it is closed; a page, where the browser runs the loop, may show the window and
@@ -57,39 +54,6 @@ struct TPrompts {
                              std::shared_ptr<ModalLoops> loops = platformModalLoops());
 };
 
-// The title from the program file's name: no folder, nothing from the first full stop on,
-// every letter after the first in lower case ("C:/Games/TulvoBash.EXE" gives "Tulvobash").
-QString applicationTitleFor(const QString &programFile);
-
-// The title the boxes carry: the application's name, as main() set it from the rule above.
-QString applicationTitle();
-
-// How wide a window must be for the window manager to show `title` in full beside its
-// buttons, measured in a caption face derived from `font`.
-int titleBarWidth(const QString &title, const QFont &font);
-
 // An error text as the error box shows it: a full stop is added when the last character
 // comes after '.' in character order ("Cannot open AVI" → "Cannot open AVI.", "Ой!" stays).
 QString errorBoxText(const QString &text);
-
-// Runs one event handler so that nothing it throws ever reaches Qt's event loop: whatever
-// escapes is reported through `report` and the loop goes on.
-template <typename Handler>
-void runGuarded(Handler &&handler, const std::function<void(const QString &)> &report) noexcept
-{
-    QString message;
-    try {
-        handler();
-        return;
-    } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-        message = QStringLiteral("Unknown error");
-    }
-    try {
-        if (report)
-            report(message);
-    } catch (...) {
-        // The report itself failed: nothing sensible is left to tell; the loop goes on.
-    }
-}
