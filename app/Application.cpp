@@ -1,7 +1,8 @@
 #include "app/Application.h"
 
+#include "app/Host.h"
 #include "ui/Design.h"
-#include "ui/Shell.h"
+#include "ui/Title.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -9,15 +10,9 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QtGlobal>
+#if QT_CONFIG(settings)
 #include <QSettings>
-
-#ifdef Q_OS_WASM
-#include <QDir>
-#include <QFontDatabase>
-
-#include <emscripten/val.h>
-
-#include <string>
 #endif
 
 void setUpIdentity()
@@ -29,8 +24,9 @@ void setUpIdentity()
 
 void preventSettingsWrites()
 {
-#if QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
+#if QT_CONFIG(settings) && QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
     // A path below a device file: every attempt to create the settings file fails at once.
+    // (A Qt built without settings, as the page's is, has nowhere to write them at all.)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 #endif
@@ -38,19 +34,8 @@ void preventSettingsWrites()
 
 std::unique_ptr<QTranslator> setUpApplication()
 {
-#ifdef Q_OS_WASM
-    // In a page the program is the module it loads: the browser gives it no path of its own.
-    const QString programFile = QStringLiteral(TULVO_WEB_PROGRAM);
-#else
-    const QString programFile = QCoreApplication::applicationFilePath();
-#endif
-    QCoreApplication::setApplicationName(applicationTitleFor(programFile));
-#ifdef Q_OS_WASM
-    // A page has no fonts of the system's: the design's face comes in the data package.
-    const QDir fonts(QStringLiteral("/fonts"));
-    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-#endif
+    QCoreApplication::setApplicationName(applicationTitleFor(host::programFile()));
+    host::prepare();
     setUpIdentity();
     preventSettingsWrites();
     auto qtTexts = std::make_unique<QTranslator>();
@@ -67,17 +52,7 @@ int runWindows()
     Form1 = form1.get();
     auto form2 = std::make_unique<TForm2>();
     Form2 = form2.get();
-#ifdef Q_OS_WASM
-    // In a page the browser runs the loop and exec() never returns: when the game window
-    // closes, the page is told, so that it can say the game is over where the window was. Qt
-    // is not asked to quit: its exit would end the loop of that exec(), which is gone.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] {
-        const emscripten::val ended = emscripten::val::module_property("tulvobashEnded");
-        if (ended.typeOf().as<std::string>() == "function")
-            ended();
-    });
-#endif
+    host::beforeLoop();
     form1->show();
     const int status = QApplication::exec();
     Form2 = nullptr;

@@ -1,6 +1,6 @@
 #include "app/Application.h"
+#include "platform/Fonts.h"
 #include "platform/Startup.h"
-#include "ui/Design.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     //    process is settled first, before any thread starts; the fonts' configuration is then
     //    read on a thread of its own while the application object is built.
     QtStartup startup(argc > 0 ? argv[0] : nullptr);
-    design::readFontConfigurationAhead();
+    tulvo::platform::readFontConfigurationAhead();
     QApplication app(startup.argc(), startup.argv());
     startup.finish();
     const std::unique_ptr<QTranslator> qtTexts = setUpApplication();

@@ -1,24 +1,14 @@
 #include "media/Clip.h"
 
 #include "media/Bytes.h"
+#include "media/FileSource.h"
 #include "media/Rle8.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <stdexcept>
-#include <system_error>
-
-#ifdef _WIN32
-#include <fstream>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace tulvo::media {
 
@@ -85,10 +75,7 @@ namespace detail {
 // go through one window of the file; the caller has checked every range against size() first.
 class Source {
 public:
-    // Fills `out` from `at` on; fewer bytes than asked for means the file ended there.
-    using ReadAt = std::function<std::size_t(std::uint64_t at, std::uint8_t *out, std::size_t len)>;
-
-    Source(std::uint64_t size, ReadAt readAt) : m_size(size), m_readAt(std::move(readAt)) {}
+    explicit Source(FileSource &file) : m_size(file.size()), m_file(file) {}
 
     std::uint64_t size() const { return m_size; }
 
@@ -131,12 +118,12 @@ private:
 
     void fill(std::uint64_t at, std::uint8_t *out, std::size_t len)
     {
-        if (len != 0 && m_readAt(at, out, len) != len)
+        if (len != 0 && m_file.readAt(at, out, len) != len)
             throw std::runtime_error("the file changed while it was read");
     }
 
     std::uint64_t m_size;
-    ReadAt m_readAt;
+    FileSource &m_file;
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_windowAt = 0;
     std::size_t m_windowLen = 0;
@@ -345,12 +332,44 @@ struct Clip::Data {
     std::vector<std::uint32_t> pixels;
     int lastDecoded = -1; // the frame the buffer holds, -1 when none
 
+    using StreamHeader = std::array<std::uint8_t, kStrhMinSize>;
+
     std::string interpret(Source &src, const Layout &l);
+    static std::string checkStream(Source &src, const Layout &l, StreamHeader &strh);
+    std::string readFormat(Source &src, const Layout &l);
+    std::string readPalette(Source &src, const Layout &l, std::uint64_t biSize, std::uint64_t clrUsed);
+    std::string readPeriod(Source &src, const Layout &l, const StreamHeader &strh);
+    std::string chooseFrames(Source &src, const Layout &l);
+    std::string fitUncompressedFrames();
     void loadFrames(Source &src);
+    std::string findKeyFrames();
     void decodeRgb(const FrameRef &f);
 };
 
+// The steps run in this order, so that a file with several faults always names the same one.
 std::string Clip::Data::interpret(Source &src, const Layout &l)
+{
+    StreamHeader strh{};
+    std::string error = checkStream(src, l, strh);
+    if (error.empty())
+        error = readFormat(src, l);
+    if (error.empty())
+        error = readPeriod(src, l, strh);
+    if (error.empty())
+        error = chooseFrames(src, l);
+    if (error.empty())
+        error = fitUncompressedFrames();
+    if (error.empty()) {
+        loadFrames(src);
+        error = findKeyFrames();
+    }
+    if (error.empty())
+        pixels.assign(std::size_t(width) * std::size_t(height), palette[0]);
+    return error;
+}
+
+// Exactly one stream, and that one silent video with a bitmap format; its header comes back.
+std::string Clip::Data::checkStream(Source &src, const Layout &l, StreamHeader &strh)
 {
     if (!l.avih.present)
         return "no main header 'avih'";
@@ -364,13 +383,17 @@ std::string Clip::Data::interpret(Source &src, const Layout &l)
         return std::to_string(l.streams) + " streams; a clip holds exactly one";
     if (!l.strh.present || l.strh.size < kStrhMinSize)
         return "stream header 'strh' missing or too short";
-    std::array<std::uint8_t, kStrhMinSize> strh{};
     src.copy(l.strh.at, strh.data(), strh.size());
     if (readU32(strh.data()) != kVids)
         return "the stream is not video (" + q(readU32(strh.data())) + ")";
     if (!l.strf.present || l.strf.size < kBitmapHeaderSize)
         return "stream format 'strf' missing or too short";
+    return {};
+}
 
+// The bitmap header: frame size, row order, depth and compression, and the palette.
+std::string Clip::Data::readFormat(Source &src, const Layout &l)
+{
     std::array<std::uint8_t, kBitmapHeaderSize> biBytes{};
     src.copy(l.strf.at, biBytes.data(), biBytes.size());
     const std::uint8_t *bi = biBytes.data();
@@ -405,21 +428,31 @@ std::string Clip::Data::interpret(Source &src, const Layout &l)
     } else {
         return "unsupported compression " + q(biCompression);
     }
+    stride = (std::uint64_t(width) * std::uint64_t(bitCount) + 31) / 32 * 4;
+    return readPalette(src, l, biSize, clrUsed);
+}
 
+// The colours after the bitmap header; only 8-bit frames have them.
+std::string Clip::Data::readPalette(Source &src, const Layout &l, std::uint64_t biSize, std::uint64_t clrUsed)
+{
     palette.fill(0xFF000000u);
-    if (bitCount == 8) {
-        const std::uint64_t colours = clrUsed == 0 ? 256 : clrUsed;
-        if (colours > 256)
-            return "palette of " + std::to_string(colours) + " colours (at most 256)";
-        if (biSize + colours * 4 > l.strf.size)
-            return "palette runs past its chunk";
-        std::array<std::uint8_t, 256 * 4> entries{};
-        src.copy(l.strf.at + biSize, entries.data(), std::size_t(colours * 4));
-        for (std::uint64_t i = 0; i < colours; ++i)
-            palette[std::size_t(i)] = 0xFF000000u | (readU32(entries.data() + i * 4) & 0x00FFFFFFu);
-    }
+    if (bitCount != 8)
+        return {};
+    const std::uint64_t colours = clrUsed == 0 ? 256 : clrUsed;
+    if (colours > 256)
+        return "palette of " + std::to_string(colours) + " colours (at most 256)";
+    if (biSize + colours * 4 > l.strf.size)
+        return "palette runs past its chunk";
+    std::array<std::uint8_t, 256 * 4> entries{};
+    src.copy(l.strf.at + biSize, entries.data(), std::size_t(colours * 4));
+    for (std::uint64_t i = 0; i < colours; ++i)
+        palette[std::size_t(i)] = 0xFF000000u | (readU32(entries.data() + i * 4) & 0x00FFFFFFu);
+    return {};
+}
 
-    // The stream's rate and scale give the period; the main header's figure is the fallback.
+// The stream's rate and scale give the period; the main header's figure is the fallback.
+std::string Clip::Data::readPeriod(Source &src, const Layout &l, const StreamHeader &strh)
+{
     const std::uint64_t scale = readU32(strh.data() + 20);
     const std::uint64_t rate = readU32(strh.data() + 24);
     std::uint64_t period = 0;
@@ -430,7 +463,12 @@ std::string Clip::Data::interpret(Source &src, const Layout &l)
     if (period == 0)
         return "zero frame rate";
     periodUs = std::uint32_t(period);
+    return {};
+}
 
+// The frames the index names when it holds together, else those the walk found in movi.
+std::string Clip::Data::chooseFrames(Source &src, const Layout &l)
+{
     if (!l.haveMovi)
         return "no 'movi' list";
     std::string error;
@@ -441,21 +479,31 @@ std::string Clip::Data::interpret(Source &src, const Layout &l)
     }
     if (frames.empty())
         return l.extension ? "no frames in the first RIFF form (only in an OpenDML extension)" : "no frames";
+    return {};
+}
 
-    stride = (std::uint64_t(width) * std::uint64_t(bitCount) + 31) / 32 * 4;
+// An uncompressed frame must hold a whole frame; whatever its chunk holds past that is never
+// drawn, so it is neither read nor kept.
+std::string Clip::Data::fitUncompressedFrames()
+{
+    if (compression != Compression::Rgb)
+        return {};
     const std::uint64_t frameSize = stride * std::uint64_t(height);
-    const std::uint64_t area = std::uint64_t(width) * std::uint64_t(height);
-    if (compression == Compression::Rgb) {
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            FrameRef &f = frames[i];
-            if (f.size < frameSize)
-                return "frame " + std::to_string(i + 1) + " is shorter than its frame (" +
-                       std::to_string(f.size) + " of " + std::to_string(frameSize) + " bytes)";
-            // Whatever a chunk holds past its frame is never drawn.
-            f.size = std::uint32_t(frameSize);
-        }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        FrameRef &f = frames[i];
+        if (f.size < frameSize)
+            return "frame " + std::to_string(i + 1) + " is shorter than its frame (" +
+                   std::to_string(f.size) + " of " + std::to_string(frameSize) + " bytes)";
+        f.size = std::uint32_t(frameSize);
     }
-    loadFrames(src);
+    return {};
+}
+
+// Which frames paint every pixel by themselves, and for each frame the nearest such one at or
+// before it; RLE8 frames are vetted here, so that every frame of an opened clip decodes.
+std::string Clip::Data::findKeyFrames()
+{
+    const std::uint64_t area = std::uint64_t(width) * std::uint64_t(height);
     keyAtOrBefore.assign(frames.size(), -1);
     int key = -1;
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -473,7 +521,6 @@ std::string Clip::Data::interpret(Source &src, const Layout &l)
             key = int(i);
         keyAtOrBefore[i] = key;
     }
-    pixels.assign(std::size_t(area), palette[0]);
     return {};
 }
 
@@ -547,149 +594,96 @@ Clip::Clip() : d(std::make_unique<Data>()) {}
 
 Clip::~Clip() = default;
 
-OpenResult Clip::parse(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.size() > Limits::maxFileBytes)
-        return {nullptr, "file larger than " + std::to_string(Limits::maxFileBytes) + " bytes"};
-    try {
-        Source source(bytes.size(), [bytes](std::uint64_t at, std::uint8_t *out, std::size_t len) {
-            std::memcpy(out, bytes.data() + at, len);
-            return len;
-        });
-        return read(source);
-    } catch (const std::exception &e) {
-        return {nullptr, std::string("cannot read the clip: ") + e.what()};
-    }
-}
-
-// Throws when the bytes cannot be read or held; the callers say which file it was.
-OpenResult Clip::read(Source &source)
-{
-    OpenResult result;
-    Layout layout;
-    result.error = walk(source, layout);
-    if (!result.error.empty())
-        return result;
-    std::unique_ptr<Clip> clip(new Clip);
-    result.error = clip->d->interpret(source, layout);
-    if (result.error.empty())
-        result.clip = std::move(clip);
-    return result;
-}
-
-#ifdef _WIN32
-OpenResult Clip::open(const std::filesystem::path &path)
-{
-    OpenResult result;
-    try {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            if (ec)
-                result.error = "cannot open " + path.string() + ": " + ec.message();
-            else if (std::filesystem::exists(path, ec))
-                result.error = "not a file: " + path.string();
-            else
-                result.error = "no such file: " + path.string();
-            return result;
-        }
-        const std::uintmax_t size = std::filesystem::file_size(path, ec);
-        if (ec) {
-            result.error = "cannot read " + path.string() + ": " + ec.message();
-            return result;
-        }
-        // Checked before reading, so a huge file costs nothing.
-        if (size > Limits::maxFileBytes) {
-            result.error = "file larger than " + std::to_string(Limits::maxFileBytes) + " bytes";
-            return result;
-        }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            result.error = "cannot read " + path.string();
-            return result;
-        }
-        Source source(size, [&in](std::uint64_t at, std::uint8_t *out, std::size_t len) {
-            in.clear();
-            in.seekg(std::streamoff(at));
-            in.read(reinterpret_cast<char *>(out), std::streamsize(len));
-            return std::size_t(in.gcount());
-        });
-        return read(source);
-    } catch (const std::exception &e) {
-        result.clip.reset();
-        result.error = std::string("cannot read ") + path.string() + ": " + e.what();
-    }
-    return result;
-}
-#else
 namespace {
 
-// Closes the descriptor however the read ends.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
+// Bytes already in memory, read as a file is.
+class MemorySource final : public FileSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+    std::uint64_t size() const override { return m_bytes.size(); }
+
+    std::size_t readAt(std::uint64_t at, std::uint8_t *out, std::size_t len) override
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (at >= m_bytes.size())
+            return 0;
+        const std::size_t n = std::min<std::size_t>(len, std::size_t(m_bytes.size() - at));
+        std::memcpy(out, m_bytes.data() + at, n);
+        return n;
     }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
 };
+
+// The path as reasons show it; a name the narrow encoding cannot hold must not throw.
+std::string shown(const std::filesystem::path &path)
+{
+    try {
+        return path.string();
+    } catch (const std::exception &) {
+        return "the clip";
+    }
+}
 
 } // namespace
 
-// What is checked is what was opened: the path is opened once, without blocking (a FIFO or a
-// device put in the clip's place must not hang the window), and kind and size are read from
-// that same descriptor, so a file swapped in between check and read cannot slip through. The
-// file is read by offset and only where the clip needs it.
+OpenResult Clip::parse(std::span<const std::uint8_t> bytes)
+{
+    MemorySource memory(bytes);
+    return read(memory, "the clip");
+}
+
+// What is checked is what was opened: kind and size come from the opened file itself, so a
+// file swapped in between check and read cannot slip through. The file is read by offset and
+// only where the clip needs it.
 OpenResult Clip::open(const std::filesystem::path &path)
 {
+    const std::string name = shown(path);
+    try {
+        OpenedFile opened = openFileSource(path);
+        const std::string detail = opened.detail.empty() ? "" : ": " + opened.detail;
+        switch (opened.fault) {
+        case OpenFault::None:
+            return read(*opened.file, name);
+        case OpenFault::Missing:
+            return {nullptr, "no such file: " + name};
+        case OpenFault::NotAFile:
+            return {nullptr, "not a file: " + name};
+        case OpenFault::CannotOpen:
+            return {nullptr, "cannot open " + name + detail};
+        case OpenFault::CannotRead:
+            return {nullptr, "cannot read " + name + detail};
+        }
+        return {nullptr, "cannot open " + name};
+    } catch (const std::exception &e) {
+        return {nullptr, "cannot read " + name + ": " + e.what()};
+    }
+}
+
+// `name` says in a reason which file could not be read or held.
+OpenResult Clip::read(FileSource &file, const std::string &name)
+{
+    // Checked before reading, so a huge file costs nothing.
+    if (file.size() > Limits::maxFileBytes)
+        return {nullptr, "file larger than " + std::to_string(Limits::maxFileBytes) + " bytes"};
     OpenResult result;
     try {
-        Descriptor file;
-        do
-            file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        while (file.fd < 0 && errno == EINTR);
-        if (file.fd < 0) {
-            const int e = errno;
-            result.error = (e == ENOENT ? "no such file: " : "cannot open ") + path.string() +
-                           (e == ENOENT ? "" : ": " + std::generic_category().message(e));
+        Source source(file);
+        Layout layout;
+        result.error = walk(source, layout);
+        if (!result.error.empty())
             return result;
-        }
-        struct stat st = {};
-        if (::fstat(file.fd, &st) != 0) {
-            result.error = "cannot read " + path.string() + ": " + std::generic_category().message(errno);
-            return result;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            result.error = "not a file: " + path.string();
-            return result;
-        }
-        // Checked before reading, so a huge file costs nothing.
-        const auto size = std::uint64_t(st.st_size);
-        if (size > Limits::maxFileBytes) {
-            result.error = "file larger than " + std::to_string(Limits::maxFileBytes) + " bytes";
-            return result;
-        }
-        Source source(size, [fd = file.fd](std::uint64_t at, std::uint8_t *out, std::size_t len) {
-            std::size_t got = 0;
-            while (got < len) {
-                const ssize_t n = ::pread(fd, out + got, len - got, off_t(at + got));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    throw std::runtime_error(std::generic_category().message(errno));
-                if (n == 0)
-                    break; // cut short since it was measured
-                got += std::size_t(n);
-            }
-            return got;
-        });
-        return read(source);
+        std::unique_ptr<Clip> clip(new Clip);
+        result.error = clip->d->interpret(source, layout);
+        if (result.error.empty())
+            result.clip = std::move(clip);
     } catch (const std::exception &e) {
         result.clip.reset();
-        result.error = std::string("cannot read ") + path.string() + ": " + e.what();
+        result.error = "cannot read " + name + ": " + e.what();
     }
     return result;
 }
-#endif
 
 int Clip::width() const
 {

@@ -29,7 +29,7 @@ struct Limits {
 class Clip;
 
 namespace detail {
-class Source;
+class FileSource;
 }
 
 struct OpenResult {
@@ -77,7 +77,7 @@ public:
 
 private:
     Clip();
-    static OpenResult read(detail::Source &source);
+    static OpenResult read(detail::FileSource &file, const std::string &name);
     struct Data;
     std::unique_ptr<Data> d;
 };

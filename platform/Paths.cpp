@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "tulvo/config.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -10,7 +12,7 @@ namespace tulvo::platform {
 
 std::filesystem::path toPath(const QString &fileName)
 {
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
     return std::filesystem::path(fileName.toStdWString());
 #else
     const QByteArray local = QFile::encodeName(fileName);
@@ -20,7 +22,7 @@ std::filesystem::path toPath(const QString &fileName)
 
 QString fromPath(const std::filesystem::path &path)
 {
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
     return QString::fromStdWString(path.wstring());
 #else
     return QFile::decodeName(QByteArray(path.c_str()));

@@ -1,6 +1,10 @@
 #include "platform/Startup.h"
 
+#include "platform/Logging.h"
+#include "tulvo/config.h"
+
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <array>
@@ -10,13 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_WASM)
+#if TULVO_FREEDESKTOP
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#define TULVO_FREEDESKTOP 1
 #endif
 
 namespace {
@@ -29,7 +33,7 @@ constexpr char kNoDisplay[] = ": no display could be opened\n";
 // any other reason for a plugin not to start is told as Qt tells it.
 constexpr const char *kDisplayFailures[] = {"could not connect to display", "Failed to create wl_display"};
 
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
 // Qt 6.4 looks for its runtime folder while it picks a platform theme (and later, for other
 // needs) and, when XDG_RUNTIME_DIR names none, makes "runtime-<user>" in the temporary folder.
 // A temporary folder that is a device file makes that fail at once, and nothing is created.
@@ -75,11 +79,14 @@ std::array<bool, kFatalSignals.size()> caught = {};
 std::mutex lock;
 std::atomic<bool> starting{false};
 std::atomic<bool> displayFailed{false};
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
 bool tmpStandIn = false; // set before any thread starts, never after
 #endif
 QtMessageHandler passOn = nullptr;
 QByteArray program;
+// What start-up settled and why, told once the application object stands: the log goes through
+// the filter, which takes the lock that start-up holds.
+QByteArrayList settled;
 
 // The held messages, as Qt would have written them; `heldLength` bytes of it are complete.
 // Held in memory, not in a file in place of standard error: that would take two file
@@ -91,7 +98,7 @@ std::atomic<bool> holding{false};
 // Async-signal-safe: write(2) alone.
 void writeAll(const char *data, std::size_t size)
 {
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
     while (size > 0) {
         const ssize_t put = ::write(STDERR_FILENO, data, size);
         if (put < 0 && errno == EINTR)
@@ -117,7 +124,7 @@ void releaseHeld(bool say)
         writeAll(held.data(), heldLength.load(std::memory_order_acquire));
 }
 
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
 void onFatalSignal(int signal, siginfo_t *info, void *context)
 {
     const int savedErrno = errno;
@@ -206,7 +213,7 @@ void filter(QtMsgType type, const QMessageLogContext &context, const QString &te
                 std::_Exit(1);
             }
         }
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
         if (tmpStandIn && text.contains(QLatin1String(kNoRuntimeFolder)))
             return; // the stand-in temporary folder at work: nothing to tell
 #endif
@@ -220,19 +227,33 @@ void filter(QtMsgType type, const QMessageLogContext &context, const QString &te
     passOn(type, context, text);
 }
 
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
 void settleEnvironment()
 {
     // A runtime folder that is missing (common after su or sudo -E), relative, or someone
     // else's is no runtime folder: Qt would make it, or one of its own, and libdbus would look
     // for the bus there.
-    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && !ownFolder(qgetenv("XDG_RUNTIME_DIR")))
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && !ownFolder(qgetenv("XDG_RUNTIME_DIR"))) {
+        settled << "runtime folder " + qgetenv("XDG_RUNTIME_DIR") +
+                       " taken as none: not an existing folder of the user's own";
         qunsetenv("XDG_RUNTIME_DIR");
-    if (!sessionBusKnown())
+    }
+    if (!sessionBusKnown()) {
+        settled << "no session bus runs (no address, no bus socket of the user's in the runtime folder): "
+                   "none is launched";
         qputenv("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+    } else {
+        settled << (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+                        ? QByteArray("session bus: the user's socket in the runtime folder")
+                        : QByteArray("session bus: as DBUS_SESSION_BUS_ADDRESS says"));
+    }
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        settled << "no runtime folder: Qt makes no stand-in (its temporary folder is " +
+                       QByteArray(kNoTempDir) + ")";
         qputenv("TMPDIR", kNoTempDir);
         tmpStandIn = true;
+    } else {
+        settled << "runtime folder: " + qgetenv("XDG_RUNTIME_DIR");
     }
 }
 #endif
@@ -246,7 +267,7 @@ QtStartup::QtStartup(char *programName)
     const std::lock_guard guard(lock);
     const char *slash = std::strrchr(m_argv[0], '/');
     program = slash ? slash + 1 : m_argv[0];
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
     settleEnvironment();
     holding = true;
     catchFatalSignals();
@@ -265,19 +286,24 @@ void QtStartup::finish()
     if (m_finished)
         return;
     m_finished = true;
-    const std::lock_guard guard(lock);
-    starting = false;
-    releaseHeld(true);
-#ifdef TULVO_FREEDESKTOP
-    restoreFatalSignals();
+    {
+        const std::lock_guard guard(lock);
+        starting = false;
+        releaseHeld(true);
+#if TULVO_FREEDESKTOP
+        restoreFatalSignals();
 #endif
+    }
+    qCInfo(lcStartup) << "Qt's command line: the program's name alone";
+    for (const QByteArray &line : std::exchange(settled, {}))
+        qCInfo(lcStartup).noquote() << line;
 }
 
 namespace tulvo::platform {
 
 bool memoryLimited()
 {
-#ifdef TULVO_FREEDESKTOP
+#if TULVO_FREEDESKTOP
     for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
         struct rlimit limit = {};
         if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)

@@ -1,21 +1,25 @@
 # Builds qtbase for WebAssembly from Debian's source of the same Qt version as the host tools,
-# with Debian's emscripten, so that the host's moc, rcc and uic fit the libraries. Sourced by
-# scripts/web-build: the cache's name carries a hash of this file, its patches and the versions
-# of the host Qt and of emscripten, so changing any of them builds a fresh Qt and a stale one is
-# never used.
+# with Debian's emscripten, so that the host's moc, rcc and uic fit the libraries. Made for
+# Debian 13 (Qt 6.8.2, emscripten 3.1.69, within the range this Qt supports); scripts/web-build
+# runs it in a Debian 13 system of its own on any other host. The cache's name carries a hash of
+# this file, its patches and the versions of the host Qt and of emscripten, so changing any of
+# them builds a fresh Qt and a stale one is never used.
 #
-# The Qt is static and single-threaded (a page needs no special headers to run it), with
-# asyncify so that the modal loops of the end boxes, the colour dialog and the About window run
-# as on the desktop. Its patches are scripts/web-qt-*.patch, each saying what it mends.
+# The Qt is static and single-threaded (a page needs no special headers to run it) and has no
+# asyncify: in a page the program never runs a nested event loop (the game's boxes and dialogs
+# open modal and their callers go on at once), and a program without asyncify is a good deal
+# smaller and faster. Its patches are scripts/web-qt-*.patch, each saying what it mends.
 
-qt_web_packages=(dpkg-dev patch cmake ninja-build qt6-base-dev qt6-base-dev-tools emscripten)
+qt_web_packages=(dpkg-dev patch xz-utils ca-certificates cmake ninja-build python3 qt6-base-dev
+    qt6-base-dev-tools emscripten)
 
 # Features the game does not use are left out: fewer build steps and a smaller program to send.
 # Item views, text editors, the file and font dialogs, style sheets and the like are nowhere in
 # the game; the colour dialog needs line edits, spin boxes and button boxes, the message boxes
-# check boxes, the gauge the progress bar, and the game's settings guard QSettings. Kept because
-# this Qt does not build without them: tool bars and button groups (the widgets' own sources
-# need them), MIME types (the platform's drag and drop; its database of types is left out).
+# check boxes, the gauge the progress bar. Settings are left out so that nothing, Qt's colour
+# dialog included, can ever write to the page's storage. Kept because this Qt does not build
+# without them: tool bars and button groups (the widgets' own sources need them), MIME types
+# (the platform's drag and drop; its database of types is left out).
 qt_web_cmake_options=(
     -DCMAKE_BUILD_TYPE=Release
     -DFEATURE_optimize_size=ON
@@ -39,6 +43,7 @@ qt_web_cmake_options=(
     -DFEATURE_sharedmemory=OFF
     -DFEATURE_systemsemaphore=OFF
     -DFEATURE_process=OFF
+    -DFEATURE_settings=OFF
     # gui
     -DFEATURE_jpeg=OFF
     -DFEATURE_gif=OFF
@@ -90,17 +95,14 @@ qt_web_prefix() {
 }
 
 # Qt's build insists on an emscripten SDK's layout: a folder with a ".emscripten" file that
-# names the compiler's folder, which holds emcc and emscripten's CMake files. Debian's
-# emscripten is laid out otherwise; this folder of links stands for the SDK. Debian's frozen
-# cache already holds every system library a program needs, so EM_CACHE is left alone.
+# names the compiler's folder. Debian's emscripten is laid out otherwise; one link to all of it
+# stands for the SDK (emscripten takes the folder the link is in for its own root, so single
+# links to its tools would not do).
 qt_web_emsdk() {
-    local emsdk=$1/emsdk tool
-    mkdir -p "$emsdk/upstream/emscripten"
+    local emsdk=$1/emsdk
+    mkdir -p "$emsdk/upstream"
     echo "EMSCRIPTEN_ROOT = 'upstream/emscripten'" >"$emsdk/.emscripten"
-    for tool in emcc em++ emar emranlib em-config; do
-        ln -sfn "/usr/bin/$tool" "$emsdk/upstream/emscripten/$tool"
-    done
-    ln -sfn /usr/share/emscripten/cmake "$emsdk/upstream/emscripten/cmake"
+    ln -sfn /usr/share/emscripten "$emsdk/upstream/emscripten"
 }
 
 # The environment both Qt's build and the game's need: the SDK stand-in, emscripten's own
@@ -124,7 +126,8 @@ qt_web_build() {
 
     # A private apt configuration with a source line, so the system's sources stay as they are.
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-        "http://deb.debian.org/debian bookworm main" >"$work/apt/sources.list"
+        "http://deb.debian.org/debian $(. /etc/os-release && echo "$VERSION_CODENAME") main" \
+        >"$work/apt/sources.list"
     local apt=(-o "Dir::Etc::SourceList=$work/apt/sources.list"
         -o "Dir::Etc::SourceParts=$work/apt/parts" -o "Dir::State::Lists=$work/apt/lists"
         -o "APT::Sandbox::User=root")
@@ -132,6 +135,9 @@ qt_web_build() {
     (cd "$work/src" && apt-get "${apt[@]}" source "qt6-base=$version")
     local src patch
     src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
+    # Debian's Qt leaves its plugins out of a program by default; a static program needs its
+    # platform plugin linked in.
+    patch -d "$src" -p1 -R <"$src/debian/patches/enable_skip_plugins.patch"
     for patch in "$root"/scripts/web-qt-*.patch; do
         patch -d "$src" -p1 --forward <"$patch"
     done
@@ -139,7 +145,6 @@ qt_web_build() {
     cmake -S "$src" -B "$work/build" -G Ninja \
         -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten \
-        -DQT_QMAKE_DEVICE_OPTIONS=QT_EMSCRIPTEN_ASYNCIFY=1 \
         -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         "${qt_web_cmake_options[@]}"

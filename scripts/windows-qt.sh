@@ -2,12 +2,14 @@
 # so that the host's moc, rcc and uic fit the libraries. Sourced by scripts/windows-build: the
 # cache's name carries a hash of this file, its patch, the toolchain file and the versions of the
 # host Qt and the cross compiler, so changing any of them builds a fresh Qt and a stale one is
-# never used.
+# never used. The build itself is scripts/lib/qt-source.sh's, shared with the browser's Qt.
 #
 # One patch: the colour dialog keeps no custom colours on Windows. Qt 6.4 saves them through
 # QSettings(UserScope, "QtProject"), which on Windows always means the registry (neither
 # QSettings::setPath nor setDefaultFormat reaches that constructor), and opening those settings
 # already creates their keys; the game writes nothing.
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib/qt-source.sh"
 
 qt_windows_packages=(dpkg-dev patch cmake ninja-build qt6-base-dev qt6-base-dev-tools
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
@@ -38,11 +40,17 @@ qt_windows_cmake_options=(
     -DINPUT_opengl=desktop
 )
 
+# Every file the recipe consists of, relative to the tree's root: what the cache's name
+# hashes and what the source archive carries.
+qt_windows_patches=(scripts/windows-qt-colours.patch)
+qt_windows_recipe=(scripts/windows-qt.sh scripts/lib/qt-source.sh "${qt_windows_patches[@]}"
+    cmake/mingw-w64-x86_64.cmake)
+
 # Prints the folder the Windows Qt is (or will be) installed in.
 qt_windows_prefix() {
     local root=$1 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tulvobash hash
     hash=$({
-        cat "${BASH_SOURCE[0]}" "$root/scripts/windows-qt-colours.patch" "$root/cmake/mingw-w64-x86_64.cmake"
+        (cd "$root" && cat "${qt_windows_recipe[@]}")
         dpkg-query -W -f='${Version}\n' qt6-base-dev-tools
         x86_64-w64-mingw32-g++-posix --version | head -n 1
     } | sha256sum | cut -c 1-16)
@@ -52,32 +60,9 @@ qt_windows_prefix() {
 # Builds and installs the Windows Qt into PREFIX unless a finished one is already there.
 qt_windows_build() {
     local root=$1 prefix=$2 jobs=$3
-    [ -f "$prefix/.complete" ] && return 0
-    local work=$prefix.work version
-    version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
-    rm -rf "$work" "$prefix"
-    mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/src"
-
-    # A private apt configuration with a source line, so the system's sources stay as they are.
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-        "http://deb.debian.org/debian bookworm main" >"$work/apt/sources.list"
-    local apt=(-o "Dir::Etc::SourceList=$work/apt/sources.list"
-        -o "Dir::Etc::SourceParts=$work/apt/parts" -o "Dir::State::Lists=$work/apt/lists"
-        -o "APT::Sandbox::User=root")
-    apt-get "${apt[@]}" update
-    (cd "$work/src" && apt-get "${apt[@]}" source "qt6-base=$version")
-    local src
-    src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
-    patch -d "$src" -p1 --forward <"$root/scripts/windows-qt-colours.patch"
-
-    cmake -S "$src" -B "$work/build" -G Ninja \
+    qt_source_build "$root" "$prefix" "$jobs" "" qt_windows_patches qt_windows_recipe \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         "${qt_windows_cmake_options[@]}"
-    cmake --build "$work/build" -j "$jobs"
-    cmake --install "$work/build"
-    touch "$prefix/.complete"
-    rm -rf "$work"
 }

@@ -1,7 +1,7 @@
 #include "ui/Design.h"
 
 #include "game/Clips.h"
-#include "platform/Startup.h"
+#include "platform/Fonts.h"
 #include "tulvo/IconSizes.h"
 
 #include <QApplication>
@@ -15,13 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#ifdef TULVO_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
-
 #include <functional>
-#include <future>
-#include <system_error>
 
 namespace design {
 
@@ -41,16 +35,13 @@ const QStringList &wantedFaces()
     return faces;
 }
 
-std::shared_future<void> configurationRead; // set before the application object, or never
-
 // A listed face the system lacks makes Qt ask the system for that face's substitutes, for
 // each size and weight made from the list: that took longer than building the rest of the
 // window. Qt takes the first listed face it has, so the list from that face on picks the same
 // face and keeps the same order for glyphs the face lacks.
 QStringList heldFaces()
 {
-    if (configurationRead.valid())
-        configurationRead.wait(); // else the font library would read its configuration twice at once
+    tulvo::platform::awaitFontConfiguration();
     const QStringList held = QFontDatabase::families();
     const QStringList &wanted = wantedFaces();
     for (qsizetype i = 0; i < wanted.size(); ++i) {
@@ -66,22 +57,6 @@ QStringList heldFaces()
 }
 
 } // namespace
-
-void readFontConfigurationAhead()
-{
-#ifdef TULVO_FONTCONFIG
-    // Under a memory limit the thread's own stack and allocation arena would take what the
-    // windows need, and the font library does not survive running out: the GUI thread reads
-    // the configuration when it needs it, as in any Qt program.
-    if (configurationRead.valid() || tulvo::platform::memoryLimited())
-        return;
-    try {
-        configurationRead = std::async(std::launch::async, [] { FcInit(); }).share();
-    } catch (const std::system_error &) {
-        // No thread to be had: the same, read when needed.
-    }
-#endif
-}
 
 QFont designFont(int pixelHeight, bool bold)
 {

@@ -38,10 +38,6 @@ QColor clBtnFace(); // the system's button face
 
 // "MS Sans Serif" at `pixelHeight`, falling back to a sans-serif face of similar width.
 QFont designFont(int pixelHeight, bool bold = false);
-// Reading the system's fonts is the longest step of start-up. Where the platform's fonts come
-// from fontconfig, this reads its configuration on a thread of its own, once, while the
-// application object is built, so that it is done, or nearly so, when the first caption needs it.
-void readFontConfigurationAhead();
 inline QFont windowFont()
 {
     return designFont(11);

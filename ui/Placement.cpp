@@ -1,6 +1,9 @@
 #include "ui/Placement.h"
 
+#include "platform/Logging.h"
+
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -8,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 // What window managers do, how the placement answers, and the end-to-end run that shows it
 // (tst_placement feeds chosen frames to both filters):
@@ -37,6 +41,22 @@
 // clang-format on
 
 namespace placement {
+
+int titleBarWidth(const QString &title, const QFont &font)
+{
+    // Window managers draw captions in bold, often a little larger than the text of the window.
+    QFont caption = font;
+    caption.setBold(true);
+    if (caption.pixelSize() > 0)
+        caption.setPixelSize(caption.pixelSize() * 5 / 4);
+    else
+        caption.setPointSizeF(caption.pointSizeF() * 1.25);
+    const QFontMetrics metrics(caption);
+    // Room for the window icon and up to five buttons (menu, shade, minimise, maximise, close),
+    // each about a line high and square, and the padding on either side of the caption.
+    constexpr int boxes = 6;
+    return metrics.horizontalAdvance(title) + boxes * (metrics.height() + 6) + 2 * metrics.height();
+}
 
 QRect fitOnScreen(const QRect &outer, const QRect &available)
 {
@@ -86,6 +106,13 @@ QRect toLogical(const QRect &device, qreal factor, const QPoint &origin)
 
 namespace {
 
+// How the log names a window: by its object name, else by its class.
+QString nameOf(const QWidget *window)
+{
+    return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                          : window->objectName();
+}
+
 // A window's pixels as the window system counts them, on the screen it stands on.
 struct Pixels {
     qreal factor = 1;
@@ -121,6 +148,32 @@ void setClient(QWidget *window, FrameSource &frames, const Pixels &p, const QRec
         frames.placeClient(window->windowHandle(), device);
 }
 
+// Calls `again` each time the area free on `window`'s screen changes and each time the window
+// goes to another screen, for as long as the follower lives.
+class ScreenFollower final : public QObject {
+public:
+    ScreenFollower(QWindow *window, QObject *context, std::function<void()> again)
+        : QObject(context), m_again(std::move(again))
+    {
+        connect(window, &QWindow::screenChanged, this, [this](QScreen *screen) {
+            follow(screen);
+            m_again();
+        });
+        follow(window->screen());
+    }
+
+private:
+    void follow(QScreen *screen)
+    {
+        disconnect(m_followed);
+        if (screen)
+            m_followed = connect(screen, &QScreen::availableGeometryChanged, this, [this] { m_again(); });
+    }
+
+    std::function<void()> m_again;
+    QMetaObject::Connection m_followed;
+};
+
 // The outer frame is the window manager's, so it is known only once it says so: asked for
 // before the first show where the platform allows, so the window comes up at its designed
 // size; otherwise placed again as soon as a frame is announced.
@@ -153,9 +206,15 @@ protected:
             return false;
         m_state = State::AwaitingFrame;
         QWindow *handle = m_window->windowHandle();
+        if (m_frames->followsScreen())
+            new ScreenFollower(handle, this, [this] { screenChanged(); });
         m_frames->prepare(handle);
         m_frames->watch(handle, this, [this](const QMargins &frame) { drawn(frame); });
-        if (const auto frame = m_frames->announced(handle))
+        const auto frame = m_frames->announced(handle);
+        qCInfo(lcPlacement).noquote()
+            << nameOf(m_window)
+            << "first shown; frame announced:" << (frame ? QDebug::toString(*frame) : QStringLiteral("none"));
+        if (frame)
             drawn(*frame);
         return false;
     }
@@ -169,18 +228,32 @@ private:
         return screen ? screen : m_window->screen();
     }
 
-    // The designed place, moved in where it runs off the screen (scaled up by QT_SCALE_FACTOR
-    // or a dense screen, the designed pixels can outgrow it).
+    // The designed place as the frame source puts it on the screen: by default moved in where
+    // it runs off (scaled up by QT_SCALE_FACTOR or a dense screen, the designed pixels can
+    // outgrow it).
     QRect target() const
     {
         const QScreen *on = screen();
-        return on ? fitOnScreen(m_outer, on->availableGeometry()) : m_outer;
+        return on ? m_frames->placeOn(m_outer, on->availableGeometry()) : m_outer;
     }
 
     void drawn(const QMargins &frame)
     {
-        if (m_state == State::AwaitingFrame && !frame.isNull() && fit(frame))
+        if (m_state != State::AwaitingFrame)
+            return;
+        qCInfo(lcPlacement).noquote() << nameOf(m_window) << "frame drawn:" << frame;
+        if (!frame.isNull() && fit(frame)) {
             m_state = State::Settled;
+            m_frame = frame;
+        }
+    }
+
+    // Placed again as the frame source would place it now.
+    void screenChanged()
+    {
+        qCInfo(lcPlacement).noquote() << nameOf(m_window) << "placed again: its screen's free area changed";
+        if (m_state != State::Settled || !fit(m_frame))
+            place();
     }
 
     // The client area inside the designed outer frame, in device pixels throughout; false for
@@ -191,13 +264,19 @@ private:
         if (!p)
             return false;
         const QRect designed = p->device(m_outer);
-        if (!isFrame(frame, designed.size(), p->screen.size()))
+        if (!isFrame(frame, designed.size(), p->screen.size())) {
+            qCInfo(lcPlacement).noquote()
+                << nameOf(m_window) << "frame ignored:" << frame << "is no frame around" << designed.size()
+                << "on a screen of" << p->screen.size();
             return false;
+        }
         // Never smaller than the window allows; the frame and the client together on screen.
         const QSize client =
             clientRectFor(designed, frame).size().expandedTo(p->device(m_window->minimumSize()));
-        const QRect outer = fitOnScreen(QRect(designed.topLeft(), client.grownBy(frame)), p->available);
+        const QRect outer = m_frames->placeOn(QRect(designed.topLeft(), client.grownBy(frame)), p->available);
         m_client = clientRectFor(outer, frame);
+        qCInfo(lcPlacement).noquote() << nameOf(m_window) << "fitted: outer" << outer << "client" << m_client
+                                      << "in device pixels, designed at" << designed;
         setClient(m_window, *m_frames, *p, m_client, false);
         return true;
     }
@@ -214,7 +293,8 @@ private:
     QWidget *m_window;
     QRect m_outer;
     std::shared_ptr<FrameSource> m_frames;
-    QRect m_client; // device pixels, once settled
+    QRect m_client;   // device pixels, once settled
+    QMargins m_frame; // device pixels, once settled
     State m_state = State::Unshown;
 };
 
@@ -236,9 +316,17 @@ protected:
         if (event->type() == QEvent::Show && m_state == State::Unshown) {
             m_state = State::Showing;
             QWindow *handle = m_window->windowHandle();
+            if (m_frames->followsScreen())
+                new ScreenFollower(handle, this, [this] {
+                    qCInfo(lcPlacement).noquote()
+                        << nameOf(m_window) << "centred again: its screen's free area changed";
+                    centre();
+                });
             m_frames->prepare(handle);
             m_frames->watch(handle, this, [this](const QMargins &frame) { drawn(frame); });
             m_frame = m_frames->announced(handle).value_or(QMargins());
+            qCInfo(lcPlacement).noquote()
+                << nameOf(m_window) << "first shown, centred; frame announced:" << m_frame;
             centre();
         } else if (event->type() == QEvent::Resize && m_state == State::Showing) {
             centre();
@@ -255,9 +343,15 @@ private:
 
     void drawn(const QMargins &frame)
     {
-        if (m_state == State::Unshown || frame == m_frame || m_recentrings >= MostRecentrings ||
-            !usable(frame))
+        if (m_state == State::Unshown || frame == m_frame)
             return;
+        if (m_recentrings >= MostRecentrings || !usable(frame)) {
+            qCInfo(lcPlacement).noquote()
+                << nameOf(m_window) << "frame drawn and left alone:" << frame
+                << (m_recentrings >= MostRecentrings ? "centred often enough" : "no frame around it");
+            return;
+        }
+        qCInfo(lcPlacement).noquote() << nameOf(m_window) << "centred again by the frame drawn:" << frame;
         ++m_recentrings;
         m_frame = frame;
         centre();
@@ -298,18 +392,6 @@ void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient,
 {
     if (minClient.isValid())
         window->setMinimumSize(minClient);
-#ifdef Q_OS_WASM
-    // A page is no desktop with a place of its own: the window keeps its designed size in the
-    // middle of the page.
-    if (const QScreen *page = window->screen()) {
-        QRect centred(QPoint(), outer.size());
-        centred.moveCenter(page->availableGeometry().center());
-        auto *keeper = new OuterGeometry(window, centred, std::move(frames));
-        window->installEventFilter(keeper);
-        keeper->place();
-        return;
-    }
-#endif
     auto *keeper = new OuterGeometry(window, outer, std::move(frames));
     window->installEventFilter(keeper);
     keeper->place();

@@ -9,12 +9,18 @@
 
 #include <memory>
 
+class QFont;
+class QString;
 class QWidget;
 
 // Where the windows stand: by their outer frame, which is the window manager's, so that the
 // designed outer rectangle is what the player sees. Frames come in device pixels (WindowFrame.h);
 // Qt places windows in logical ones; the two meet here, once.
 namespace placement {
+
+// How wide a window must be for the window manager to show `title` in full beside its
+// buttons, measured in a caption face derived from `font`.
+int titleBarWidth(const QString &title, const QFont &font);
 
 // Where a window designed at `outer` goes on a screen whose free area is `available`: exactly
 // the designed place where it fits, else moved in just far enough to show whole (its top left

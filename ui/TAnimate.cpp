@@ -1,9 +1,12 @@
 #include "ui/TAnimate.h"
 
+#include "ui/ClipFile.h"
+#include "ui/DenseClip.h"
 #include "ui/Design.h"
 
 #include "game/Clips.h"
 #include "media/Clip.h"
+#include "platform/Logging.h"
 #include "platform/Paths.h"
 
 #include <QPaintEvent>
@@ -12,25 +15,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 using tulvo::media::Clip;
 
-// Warnings and everything below them stay off unless asked for.
-Q_LOGGING_CATEGORY(lcClips, "tulvobash.clips", QtCriticalMsg)
-
 namespace {
-
-// The dense clip's file beside the design clip's, named as tulvo::denseFileName names it.
-std::filesystem::path densePath(const std::filesystem::path &path)
-{
-    std::filesystem::path dense = path.parent_path() / path.stem();
-    dense += std::string(tulvo::DenseSuffix);
-    dense += path.extension();
-    return dense;
-}
 
 // QTimer counts whole milliseconds: the nearest one, and never 0 (that would spin).
 std::chrono::milliseconds periodOf(const Clip &clip)
@@ -116,18 +106,10 @@ bool TAnimate::open()
     if (m_path.empty())
         return refuse(QStringLiteral("no file name"));
 
-    // Called from showEvent too: nothing may escape into Qt.
-    std::unique_ptr<Clip> clip;
-    try {
-        tulvo::media::OpenResult result = Clip::open(m_path);
-        if (!result)
-            return refuse(QString::fromStdString(result.error));
-        clip = std::move(result.clip);
-    } catch (const std::exception &e) {
-        return refuse(QStringLiteral("cannot read the clip: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        return refuse(QStringLiteral("cannot read the clip"));
-    }
+    ClipFile opened = openClipFile(m_path);
+    if (!opened.clip)
+        return refuse(opened.reason);
+    std::unique_ptr<Clip> clip = std::move(opened.clip);
     const int w = clip->width();
     const int h = clip->height();
     const std::span<const std::uint32_t> pixels = clip->pixels();
@@ -207,50 +189,19 @@ void TAnimate::showBuffer(const Clip &clip, int ratio)
 
 bool TAnimate::wantsDense() const
 {
-    return devicePixelRatioF() > 1;
+    return dense::wanted(devicePixelRatioF());
 }
 
-// The dense clip is an extra: whatever keeps it from use (missing, unreadable, damaged, or not
-// the design clip at twice the size, frame for frame) leaves the design clip on screen, and only
-// the clips' log says why.
+// Whatever keeps the dense clip from use leaves the design clip on screen, and only the clips'
+// log says why.
 bool TAnimate::openDense()
 {
-    std::unique_ptr<Clip> dense;
-    try {
-        tulvo::media::OpenResult result = Clip::open(densePath(m_path));
-        if (!result) {
-            denseGivesWay(QString::fromStdString(result.error));
-            return false;
-        }
-        dense = std::move(result.clip);
-    } catch (const std::exception &e) {
-        denseGivesWay(QStringLiteral("cannot read the clip: ") + QString::fromUtf8(e.what()));
-        return false;
-    } catch (...) {
-        denseGivesWay(QStringLiteral("cannot read the clip"));
+    dense::Opened opened = dense::open(m_path, *m_clip, std::max(m_currentFrame, 1) - 1);
+    if (!opened.clip) {
+        denseGivesWay(opened.reason);
         return false;
     }
-    const int w = m_clip->width() * tulvo::DenseScale;
-    const int h = m_clip->height() * tulvo::DenseScale;
-    if (dense->width() != w || dense->height() != h || dense->frameCount() != m_clip->frameCount() ||
-        dense->pixels().size() != std::size_t(w) * std::size_t(h)) {
-        denseGivesWay(QStringLiteral("%1×%2 in %3 frames, where the design clip at twice its size is "
-                                     "%4×%5 in %6")
-                          .arg(dense->width())
-                          .arg(dense->height())
-                          .arg(dense->frameCount())
-                          .arg(w)
-                          .arg(h)
-                          .arg(m_clip->frameCount()));
-        return false;
-    }
-    // The frame on screen now, so the switch shows the same moment of the strike.
-    std::string frameError;
-    if (dense->decodeFrame(std::max(m_currentFrame, 1) - 1, &frameError).empty()) {
-        denseGivesWay(QString::fromStdString(frameError));
-        return false;
-    }
-    m_dense = std::move(dense);
+    m_dense = std::move(opened.clip);
     showBuffer(*m_dense, tulvo::DenseScale);
     return true;
 }

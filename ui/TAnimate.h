@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -14,11 +13,6 @@
 namespace tulvo::media {
 class Clip;
 }
-
-// What the players have to say about their clips: why one is blank (the reason openError()
-// gives) and why one shows the design clip where a @2x clip was looked for. Silent unless a
-// developer asks for it, as with QT_LOGGING_RULES="tulvobash.clips=true": players see nothing.
-Q_DECLARE_LOGGING_CATEGORY(lcClips)
 
 // Plays one AVI clip from a file. Idle at creation; opens its clip when first shown (or when
 // started) and then shows frame 1; a clip that cannot be opened leaves it blank. Starting plays

@@ -2,6 +2,8 @@
 
 #include "game/Site.h"
 #include "ui/Design.h"
+#include "ui/Form1Design.h"
+#include "ui/Guard.h"
 #include "ui/Placement.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
@@ -23,17 +25,10 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-constexpr QRect rectOf(const tulvo::Place &place)
+constexpr QRect rectOf(const form1::Place &place)
 {
     return {place.left, place.top, place.width, place.height};
 }
-
-// Where the controls are, in the client area below the menu bar.
-constexpr QRect Label1Rect{136, 288, 26, 29};
-constexpr QRect Gauge1Rect{16, 320, 273, 25};
-constexpr QPoint Label2Pos{0, 8};
-constexpr QRect Button6Rect{328, 352, 105, 25};
-constexpr QRect Form1Outer{262, 147, 446, 427};
 
 // The label sizes itself to the number; its accessible name stays what it counts, and the
 // number itself is its description, read out after the name.
@@ -73,7 +68,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     wire(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
     Timer1->start();
 
-    placement::placeOuter(this, Form1Outer, QSize());
+    placement::placeOuter(this, rectOf(form1::Outer), QSize());
 
     runGuarded([this] { FormCreate(this); }, m_prompts.ShowError);
 }
@@ -102,17 +97,56 @@ void TForm1::buildControls()
     design::setBackground(client, design::clMaroon());
     setCentralWidget(client);
 
-    Label1 = new QLabel(client);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(design::designFont(24));
-    Label1->setGeometry(Label1Rect);
-    // A screen reader says what the bare number counts; the window shows the number alone.
-    Label1->setAccessibleName(QStringLiteral("Осталось секунд"));
-    showCountdown(Label1, QStringLiteral("20"));
+    // Each control as its row of the design has it, in the design's order. A weapon's button
+    // and player are filed under its number; the players lie stacked, each above the ones
+    // before it, and the buttons stand clear of them.
+    StrikeClips::Players players{};
+    for (const form1::Control &row : form1::Controls) {
+        QWidget *control = nullptr;
+        const QString caption = fromUtf8(row.caption);
+        switch (row.kind) {
+        case form1::Kind::Label:
+            control = new QLabel(caption, client);
+            break;
+        case form1::Kind::Gauge:
+            control = new TGauge(client);
+            break;
+        case form1::Kind::ClipPlayer: {
+            auto *player = new TAnimate(client);
+            player->setGeometry(rectOf(row.place));
+            player->setStopFrame(row.frames);
+            player->setFilePath(findClip(row.clip));
+            players[std::size_t(row.weapon - 1)] = player;
+            control = player;
+            break;
+        }
+        case form1::Kind::Button: {
+            auto *button = new QPushButton(caption, client);
+            if (row.weapon != 0)
+                m_weaponButtons[std::size_t(row.weapon - 1)] = button;
+            control = button;
+            break;
+        }
+        }
+        control->setObjectName(fromUtf8(row.name));
+        control->setGeometry(rectOf(row.place));
+        if (row.font != 0)
+            control->setFont(design::designFont(row.font, row.kind == form1::Kind::Button));
+    }
+    m_clips = StrikeClips(players);
+    const auto named = [client]<typename T>(T *&member, const char *name) {
+        member = client->findChild<T *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    };
+    named(Label1, "Label1");
+    named(Gauge1, "Gauge1");
+    named(Label2, "Label2");
+    named(Button6, "Button6");
 
-    Gauge1 = new TGauge(client);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setGeometry(Gauge1Rect);
+    // A screen reader says what the bare number counts; the window shows the number alone,
+    // first the time of the level the game starts at.
+    Label1->setAccessibleName(QStringLiteral("Осталось секунд"));
+    showCountdown(Label1, QString::number(m_game.TimeLeft()));
+
     Gauge1->setMinValue(tulvo::minHealth);
     Gauge1->setMaxValue(tulvo::maxHealth);
     Gauge1->setProgress(tulvo::maxHealth);
@@ -120,36 +154,15 @@ void TForm1::buildControls()
     Gauge1->setForeColor(design::clBlack());
     Gauge1->setAccessibleName(QStringLiteral("Здоровье Тулво"));
 
-    Label2 = new QLabel(QStringLiteral(".. Обновление можно скачать на  ") + fromUtf8(tulvo::SiteAddress) +
-                            QStringLiteral(" .."),
-                        client);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(design::designFont(16));
+    Label2->setText(Label2->text().arg(fromUtf8(tulvo::SiteAddress)));
     design::setBackground(Label2, design::clPurple());
-    Label2->move(Label2Pos);
     Label2->adjustSize();
 
-    // A player and a button a weapon, each from the weapon's row. The players lie stacked in the
-    // table's order, each above the ones before it; the buttons stand clear of them.
-    StrikeClips::Players players{};
     for (const tulvo::Weapon &weapon : tulvo::WeaponTable) {
-        const std::size_t i = std::size_t(weapon.weapon - 1);
-        auto *player = new TAnimate(client);
-        player->setObjectName(QString::fromLatin1(weapon.player));
-        player->setGeometry(rectOf(weapon.playerPlace));
-        player->setStopFrame(weapon.frames);
-        player->setFilePath(findClip(weapon.fileName));
         // Named by the weapon whose strike it shows, so a listener can tell the players apart.
-        player->setAccessibleName(QStringLiteral("Тулво: ") + fromUtf8(weapon.caption).toLower());
-        players[i] = player;
-
-        auto *button = new QPushButton(fromUtf8(weapon.caption), client);
-        button->setObjectName(fromUtf8(weapon.button));
-        button->setFont(design::designFont(13, true));
-        button->setGeometry(rectOf(weapon.buttonPlace));
-        m_weaponButtons[i] = button;
+        players[std::size_t(weapon.weapon - 1)]->setAccessibleName(
+            QStringLiteral("Тулво: ") + fromUtf8(form1::buttonOf(weapon.weapon).caption).toLower());
     }
-    m_clips = StrikeClips(players);
     // The design's names for the first weapons' controls, in the table's order.
     const std::array designPlayers{&Animate1, &Animate2, &Animate3, &Animate4, &Animate5};
     const std::array designButtons{&Button1, &Button2, &Button3, &Button4, &Button5};
@@ -165,11 +178,6 @@ void TForm1::buildControls()
         *designPlayers[i] = players[i];
         *designButtons[i] = m_weaponButtons[i];
     }
-
-    Button6 = new QPushButton(QStringLiteral("Выбор цвета"), client);
-    Button6->setObjectName(QStringLiteral("Button6"));
-    Button6->setFont(design::designFont(13, true));
-    Button6->setGeometry(Button6Rect);
 
     // Every control keeps its designed place: the client area never shrinks below them.
     QRect needed;
@@ -196,39 +204,52 @@ void TForm1::buildMenu()
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
-    // Captions carry no '&': no access letters, no shortcuts.
-    const auto menu = [this](const char *name, const QString &caption) {
-        QMenu *m = MainMenu1->addMenu(caption);
-        m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name));
-        return m;
+    // The bar's menus and their items in the design's order. Captions carry no '&': no access
+    // letters, no shortcuts. " Новая" has no handler: chosen, it does nothing.
+    struct Entry {
+        const char *name;
+        const char *parent; // nullptr: a menu on the bar
+        std::string_view caption;
+        Handler handler = nullptr;
+        QMenu *TForm1::*menu = nullptr;
+        QAction *TForm1::*item = nullptr;
     };
-    const auto item = [](QMenu *under, const char *name, const QString &caption) {
-        QAction *a = under->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
+    const auto level = [](tulvo::Difficulty code) { return tulvo::Game::findLevel(code)->caption; };
+    const Entry entries[] = {
+        {"N1", nullptr, " Файл", nullptr, &TForm1::N1},
+        {"N2", "N1", " Новая", nullptr, nullptr, &TForm1::N2},
+        {"N3", "N1", " Выход", &TForm1::N3Click, nullptr, &TForm1::N3},
+        {"N4", nullptr, "Настройка", nullptr, &TForm1::N4},
+        {"N5", "N4", " Пауза", &TForm1::N5Click, nullptr, &TForm1::N5},
+        {"N6", "N4", " Продолжить", &TForm1::N6Click, nullptr, &TForm1::N6},
+        {"N9", nullptr, " Сложность", nullptr, &TForm1::N9},
+        {"N10", "N9", level(tulvo::dlNovice), &TForm1::N10Click, nullptr, &TForm1::N10},
+        {"N11", "N9", level(tulvo::dlAmateur), &TForm1::N11Click, nullptr, &TForm1::N11},
+        {"N12", "N9", level(tulvo::dlBrawler), &TForm1::N12Click, nullptr, &TForm1::N12},
+        {"N7", nullptr, " Помощь", nullptr, &TForm1::N7},
+        {"N8", "N7", " О программе", &TForm1::N8Click, nullptr, &TForm1::N8},
     };
-
-    N1 = menu("N1", QStringLiteral(" Файл"));
-    N2 = item(N1, "N2", QStringLiteral(" Новая")); // chosen, it does nothing
-    N3 = item(N1, "N3", QStringLiteral(" Выход"));
-    N4 = menu("N4", QStringLiteral("Настройка"));
-    N5 = item(N4, "N5", QStringLiteral(" Пауза"));
-    N6 = item(N4, "N6", QStringLiteral(" Продолжить"));
-    N9 = menu("N9", QStringLiteral(" Сложность"));
-    N10 = item(N9, "N10", fromUtf8(tulvo::Game::findLevel(tulvo::dlNovice)->caption));
-    N11 = item(N9, "N11", fromUtf8(tulvo::Game::findLevel(tulvo::dlAmateur)->caption));
-    N12 = item(N9, "N12", fromUtf8(tulvo::Game::findLevel(tulvo::dlBrawler)->caption));
-    N7 = menu("N7", QStringLiteral(" Помощь"));
-    N8 = item(N7, "N8", QStringLiteral(" О программе"));
-
-    wire(N3, &QAction::triggered, &TForm1::N3Click);
-    wire(N5, &QAction::triggered, &TForm1::N5Click);
-    wire(N6, &QAction::triggered, &TForm1::N6Click);
-    wire(N10, &QAction::triggered, &TForm1::N10Click);
-    wire(N11, &QAction::triggered, &TForm1::N11Click);
-    wire(N12, &QAction::triggered, &TForm1::N12Click);
-    wire(N8, &QAction::triggered, &TForm1::N8Click);
+    for (const Entry &e : entries) {
+        const QString name = QString::fromLatin1(e.name);
+        QAction *action = nullptr;
+        if (!e.parent) {
+            QMenu *menu = MainMenu1->addMenu(fromUtf8(e.caption));
+            menu->setObjectName(name);
+            action = menu->menuAction();
+            if (e.menu)
+                this->*e.menu = menu;
+        } else {
+            // An item comes after its menu.
+            auto *menu =
+                MainMenu1->findChild<QMenu *>(QString::fromLatin1(e.parent), Qt::FindDirectChildrenOnly);
+            action = menu->addAction(fromUtf8(e.caption));
+        }
+        action->setObjectName(name);
+        if (e.item)
+            this->*e.item = action;
+        if (e.handler)
+            wire(action, &QAction::triggered, e.handler);
+    }
 }
 
 QPushButton *TForm1::weaponButton(int k) const
@@ -314,15 +335,22 @@ void TForm1::Button5Click(QObject *)
     strike(5);
 }
 
-// Only a confirmed colour changes anything; a cancel leaves the window as it is.
+// Only a confirmed colour changes anything; a cancel leaves the window as it is. The answer
+// may come after the handler has returned: it runs in the handlers' guard.
 void TForm1::Button6Click(QObject *)
 {
     if (!m_prompts.ChooseColor)
         return;
-    const std::optional<QColor> chosen = m_prompts.ChooseColor(m_rememberedColor);
-    if (!chosen || !chosen->isValid())
+    m_prompts.ChooseColor(m_rememberedColor, [this](const QColor &chosen) {
+        runGuarded([&] { colorConfirmed(chosen); }, m_prompts.ShowError);
+    });
+}
+
+void TForm1::colorConfirmed(const QColor &chosen)
+{
+    if (!chosen.isValid())
         return;
-    m_rememberedColor = *chosen;
+    m_rememberedColor = chosen;
     design::setBackground(centralWidget(), m_rememberedColor);
 }
 

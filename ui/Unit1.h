@@ -2,7 +2,7 @@
 
 #include "game/Controls.h"
 #include "game/Rules.h"
-#include "ui/Shell.h"
+#include "ui/Prompts.h"
 #include "ui/StrikeClips.h"
 
 #include <QColor>
@@ -109,6 +109,7 @@ private:
     void showWeapons();
     void showHealth();
     QColorDialog *colorDialog();
+    void colorConfirmed(const QColor &chosen);
 
     tulvo::Game m_game;
     bool m_pausedByMenu = false; // between " Пауза" and " Продолжить", whatever the game's state

@@ -1,5 +1,8 @@
 #include "ui/WindowFrame.h"
 
+#include "tulvo/config.h"
+#include "ui/Placement.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
@@ -181,17 +184,6 @@ private:
     std::function<void(const QMargins &)> m_drawn;
 };
 
-class QtFrames final : public FrameSource {
-public:
-    std::optional<QMargins> announced(QWindow *) override { return std::nullopt; }
-
-    void watch(QWindow *window, QObject *context, std::function<void(const QMargins &)> drawn) override
-    {
-        if (window && context)
-            new QtMeasure(window, context, std::move(drawn));
-    }
-};
-
 #if TULVO_HAVE_XCB
 class X11Frames final : public FrameSource {
 public:
@@ -303,8 +295,41 @@ private:
 
 } // namespace
 
+QRect FrameSource::placeOn(const QRect &outer, const QRect &available) const
+{
+    return placement::fitOnScreen(outer, available);
+}
+
+std::optional<QMargins> MeasuredFrames::announced(QWindow *)
+{
+    return std::nullopt;
+}
+
+void MeasuredFrames::watch(QWindow *window, QObject *context, std::function<void(const QMargins &)> drawn)
+{
+    if (window && context)
+        new QtMeasure(window, context, std::move(drawn));
+}
+
+namespace {
+
+std::shared_ptr<FrameSource> &chosenFrames()
+{
+    static std::shared_ptr<FrameSource> chosen;
+    return chosen;
+}
+
+} // namespace
+
+void setPlatformFrames(std::shared_ptr<FrameSource> frames)
+{
+    chosenFrames() = std::move(frames);
+}
+
 std::shared_ptr<FrameSource> platformFrames()
 {
+    if (const std::shared_ptr<FrameSource> &chosen = chosenFrames())
+        return chosen;
 #if TULVO_HAVE_XCB
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 && x11->connection()) {
@@ -312,6 +337,6 @@ std::shared_ptr<FrameSource> platformFrames()
         return frames;
     }
 #endif
-    static const auto frames = std::make_shared<QtFrames>();
+    static const auto frames = std::make_shared<MeasuredFrames>();
     return frames;
 }

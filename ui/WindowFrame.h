@@ -41,8 +41,30 @@ public:
         Q_UNUSED(device);
         return false;
     }
+
+    // Where a window designed at `outer` goes on a free area `available` (both in the same
+    // pixels): by default the designed place, moved in just far enough to show whole
+    // (placement::fitOnScreen).
+    virtual QRect placeOn(const QRect &outer, const QRect &available) const;
+
+    // Whether a placed window is placed again, by placeOn, each time its screen's free area
+    // changes or it moves to another screen. A desktop leaves a window where the player put it.
+    virtual bool followsScreen() const { return false; }
+};
+
+// What Qt itself measures of the frame once a window shows: the only word there is where Qt
+// draws or asks for the frame itself. Sources for such platforms start from it.
+class MeasuredFrames : public FrameSource {
+public:
+    std::optional<QMargins> announced(QWindow *window) override;
+    void watch(QWindow *window, QObject *context, std::function<void(const QMargins &)> drawn) override;
 };
 
 // The platform's own: on X11 the window manager's word (_NET_FRAME_EXTENTS), asked for before
-// the first show and followed afterwards; elsewhere the frame Qt measures once a window shows.
+// the first show and followed afterwards; elsewhere the frame Qt measures once a window shows;
+// whatever start-up has put in its place with setPlatformFrames.
 std::shared_ptr<FrameSource> platformFrames();
+
+// Puts `frames` in the place of the platform's own for every window placed from now on (null:
+// the platform's own again). Called by start-up, before the first window.
+void setPlatformFrames(std::shared_ptr<FrameSource> frames);

@@ -1,6 +1,7 @@
 #include "bench/app/Probe.h"
 
 #include "app/Application.h"
+#include "platform/Fonts.h"
 #include "platform/Startup.h"
 #include "ui/Design.h"
 #include "ui/TAnimate.h"
@@ -67,7 +68,7 @@ int main(int argc, char *argv[])
     const std::int64_t entered = probe::nowNs();
     // As main() starts: the process settled first, Qt given the program's name alone.
     QtStartup startup(argc > 0 ? argv[0] : nullptr);
-    design::readFontConfigurationAhead();
+    tulvo::platform::readFontConfigurationAhead();
     QApplication app(startup.argc(), startup.argv());
     startup.finish();
     const std::int64_t appReady = probe::nowNs();

@@ -3,6 +3,7 @@
 #include "media/Clip.h"
 #include "media/ClipWriter.h"
 #include "tests/common/Fixtures.h"
+#include "ui/Form1Design.h"
 
 #include <benchmark/benchmark.h>
 
@@ -149,11 +150,12 @@ int main(int argc, char **argv)
     const bool named = !paths.empty();
     if (!named) {
         for (const tulvo::Weapon &entry : tulvo::WeaponTable)
-            paths.push_back(std::string(TULVO_SOURCE_DIR) + "/assets/avi/" + entry.fileName);
+            paths.push_back(std::string(TULVO_SOURCE_DIR) + "/assets/avi/" +
+                            form1::playerOf(entry.weapon).clip);
         // The same clips drawn for high-density screens: four times the pixels a frame.
         for (const tulvo::Weapon &entry : tulvo::WeaponTable)
             paths.push_back(std::string(TULVO_SOURCE_DIR) + "/assets/avi/" +
-                            tulvo::denseFileName(entry.fileName));
+                            tulvo::denseFileName(form1::playerOf(entry.weapon).clip));
     }
     for (const std::string &path : paths) {
         auto bytes = fileBytes(path);

@@ -2,6 +2,7 @@
 
 #include "game/Weapons.h"
 #include "media/ClipWriter.h"
+#include "ui/Form1Design.h"
 
 #include <QColor>
 #include <QDir>
@@ -67,7 +68,7 @@ inline QStringList writePlayerClips(const QDir &dir, QSize size, std::uint32_t f
     QStringList paths;
     for (std::size_t k = 0; k < tulvo::WeaponTable.size(); ++k) {
         const QString path = writeSolidClip(dir, QStringLiteral("clip%1.avi").arg(k + 1),
-                                            tulvo::WeaponTable[k].frames, size, framePeriodUs);
+                                            form1::playerOf(int(k) + 1).frames, size, framePeriodUs);
         if (path.isEmpty())
             return {};
         paths << path;

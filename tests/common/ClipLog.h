@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TAnimate.h"
+#include "platform/Logging.h"
 
 #include <QLoggingCategory>
 #include <QStringList>

@@ -53,6 +53,8 @@ private slots:
     void writerRefuses();
     void heldBytesFollowTheFrames_data();
     void heldBytesFollowTheFrames();
+    void scannedFramesPastTheFirstWindow_data();
+    void scannedFramesPastTheFirstWindow();
 };
 
 void TestClip::roundTrip_data()
@@ -327,6 +329,26 @@ void TestClip::heldBytesFollowTheFrames_data()
         row("JUNK after the index", std::move(t));
     }
     {
+        // Uncompressed chunks longer than their frames: what lies past a frame is never kept.
+        auto t = variants::tree(WriteCompression::Uncompressed8);
+        std::vector<Chunk *> frames;
+        variants::collectFrames(riff::get(t[0], {"movi"}), frames);
+        qulonglong sum = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            sum += frames[i]->data.size();
+            frames[i]->data.resize(frames[i]->data.size() + 37 + 64 * i, 0xEE);
+        }
+        const std::vector<std::uint8_t> indexed = variants::withIndex(t);
+        QTest::newRow("uncompressed chunks longer than their frames")
+            << QByteArray(reinterpret_cast<const char *>(indexed.data()), qsizetype(indexed.size())) << sum
+            << false;
+        t[0].kids.pop_back();
+        const std::vector<std::uint8_t> scanned = riff::write(t);
+        QTest::newRow("uncompressed chunks longer than their frames, no idx1")
+            << QByteArray(reinterpret_cast<const char *>(scanned.data()), qsizetype(scanned.size())) << sum
+            << false;
+    }
+    {
         // An index that names one frame over and over keeps that frame's bytes once.
         auto t = variants::tree();
         t[0].kids.insert(t[0].kids.begin() + 1, variants::junk(pad));
@@ -383,6 +405,52 @@ void TestClip::heldBytesFollowTheFrames()
         QVERIFY2(readAfter - readBefore < qint64(frameBytes) + (256 << 10),
                  qPrintable(
                      QString("%1 bytes read of a file of %2").arg(readAfter - readBefore).arg(bytes.size())));
+}
+
+void TestClip::scannedFramesPastTheFirstWindow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<WriteCompression>("compression");
+
+    QTest::newRow("small RLE frames") << 13 << 7 << WriteCompression::Rle8;
+    QTest::newRow("small uncompressed frames") << 13 << 7 << WriteCompression::Uncompressed8;
+    QTest::newRow("RLE frames larger than a window") << 224 << 229 << WriteCompression::Rle8;
+    QTest::newRow("uncompressed frames larger than a window")
+        << 224 << 229 << WriteCompression::Uncompressed8;
+}
+
+// A clip without an index, its frames found by the walk alone: JUNK before movi and between the
+// frames puts each frame in a read window of its own, past the first 4 KiB the headers are read
+// through. Every frame still decodes to what was written.
+void TestClip::scannedFramesPastTheFirstWindow()
+{
+    using riff::Chunk;
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(WriteCompression, compression);
+    const ClipSpec spec = fixtures::spec(width, height, compression);
+    const std::vector<IndexedFrame> input = fixtures::frames(width, height, 4);
+    const WriteResult written = writeClip(spec, input);
+    QVERIFY2(written, written.error.c_str());
+    std::vector<Chunk> t = riff::parse(written.bytes);
+    t[0].kids.pop_back(); // idx1
+    t[0].kids.insert(t[0].kids.begin() + 1, variants::junk(4099));
+    Chunk &movi = riff::get(t[0], {"movi"});
+    for (std::size_t i = movi.kids.size() - 1; i > 0; --i)
+        movi.kids.insert(movi.kids.begin() + std::ptrdiff_t(i), variants::junk(4091 + 2 * i));
+    const std::vector<std::uint8_t> bytes = riff::write(t);
+
+    OpenResult opened = Clip::parse(bytes);
+    QVERIFY2(opened, opened.error.c_str());
+    QCOMPARE(opened.clip->frameCount(), int(input.size()));
+    for (int i = int(input.size()) - 1; i >= 0; --i) {
+        std::string error;
+        const auto px = opened.clip->decodeFrame(i, &error);
+        QVERIFY2(!px.empty(), error.c_str());
+        QVERIFY2(toVector(px) == fixtures::expected(spec, input[std::size_t(i)]),
+                 qPrintable(QString("frame %1").arg(i)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestClip)

@@ -148,6 +148,7 @@ private slots:
     void limits();
     void fileSizeLimit();
     void missingOrUnreadable();
+    void shorterThanItsMeasuredSize();
     void swappedForAPipe();
 };
 
@@ -502,6 +503,32 @@ void TestClipDamage::missingOrUnreadable()
     const OpenResult empty = Clip::open(base / "empty.avi");
     QVERIFY(!empty);
     QVERIFY2(empty.error.find("too short") != std::string::npos, empty.error.c_str());
+}
+
+// A file that ends before the size measured when it was opened (as a clip cut while it is
+// read does) says so, rather than being read as whatever the missing bytes would have held.
+// Kernel attribute files are such files: a page's size measured, a few bytes to read.
+void TestClipDamage::shorterThanItsMeasuredSize()
+{
+    for (const char *name :
+         {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        const std::filesystem::path path = name;
+        std::error_code ec;
+        const auto measured = std::filesystem::file_size(path, ec);
+        if (ec || !std::filesystem::is_regular_file(path, ec))
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes(measured);
+        in.read(bytes.data(), std::streamsize(measured));
+        if (in.bad() || std::uintmax_t(in.gcount()) >= measured)
+            continue;
+        const OpenResult opened = Clip::open(path);
+        QVERIFY(!opened);
+        QVERIFY2(opened.error.find("changed while it was read") != std::string::npos, opened.error.c_str());
+        QVERIFY2(opened.error.find(path.string()) != std::string::npos, opened.error.c_str());
+        return;
+    }
+    QSKIP("no file here is shorter than its measured size");
 }
 
 // A clip renamed back and forth with a pipe while it is opened: each open answers at once with the

@@ -158,7 +158,7 @@ private slots:
 
 void TestStartup::environmentSettled_data()
 {
-    QTest::addColumn<QString>("runtime"); // own, missing, relative, file, none
+    QTest::addColumn<QString>("runtime"); // own, foreign, missing, relative, file, none
     QTest::addColumn<QString>("bus");     // none, socket, file, foreign socket, address
     QTest::addColumn<bool>("runtimeKept");
     QTest::addColumn<bool>("busDisabled");
@@ -181,6 +181,8 @@ void TestStartup::environmentSettled_data()
                                        << "none" << false << true;
     QTest::newRow("a file, not a folder") << "file"
                                           << "none" << false << true;
+    QTest::newRow("another user's folder") << "foreign"
+                                           << "none" << false << true;
 }
 
 // A runtime folder counts only when it is an existing folder of the user's own; a session bus
@@ -206,6 +208,12 @@ void TestStartup::environmentSettled()
         env["XDG_RUNTIME_DIR"] = "runtime"; // it exists, under the working folder
     else if (runtime == "file")
         env["XDG_RUNTIME_DIR"] = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    if (runtime == "foreign") {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QVERIFY(::chown(QFile::encodeName(own).constData(), 65534, 65534) == 0);
+        env["XDG_RUNTIME_DIR"] = own.toStdString();
+    }
 
     const QString socket = own + "/bus";
     if (bus == "socket") {

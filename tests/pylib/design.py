@@ -1,12 +1,18 @@
 """The game as designed, for the drivers that play it from outside: titles, places, captions,
 damage and the texts the player reads.
 
-Written out here on purpose, not read from the C++: a driver that took what it expects from the
-code it checks would agree with any slip in that code. Places are pixels at 96 dpi; those of the
-controls are in the client area, below the menu bar.
+Read from tests/design.json, which the browser's driver reads too. Written out there on purpose,
+not read from the C++: a driver that took what it expects from the code it checks would agree
+with any slip in that code. Places are pixels at 96 dpi; those of the controls are in the client
+area, below the menu bar.
 """
 
+import json
+import os
 from typing import NamedTuple
+
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "design.json"), encoding="utf-8") as f:
+    _DESIGN = json.load(f)
 
 
 class Weapon(NamedTuple):
@@ -17,34 +23,30 @@ class Weapon(NamedTuple):
     player: str  # the accessible name of the player that shows the strike
 
 
-WINDOW_TITLE = "Tulvobash II"
-APP_TITLE = "tulvobash"  # the boxes' title: the program file's name
-WINDOW_GEOMETRY = (262, 147, 446, 427)  # outer, the window manager's frame included
+WINDOW_TITLE = _DESIGN["window"]["title"]
+APP_TITLE = _DESIGN["appTitle"]  # the boxes' title: the program file's name
+WINDOW_GEOMETRY = tuple(_DESIGN["window"]["outer"])  # outer, the window manager's frame included
 
 # In the weapons' order: the buttons from top to bottom, the players in the clip list's order.
-WEAPONS = [
-    Weapon("РУКА", "hand", 15, (328, 56, 89, 33), "Тулво: рука"),
-    Weapon("МОЛОТ", "hammer", 20, (328, 96, 89, 33), "Тулво: молот"),
-    Weapon("ПРЕСС", "press", 25, (328, 136, 89, 33), "Тулво: пресс"),
-    Weapon("ШОКЕР", "shocker", 30, (328, 176, 89, 33), "Тулво: шокер"),
-    Weapon("ПИСТОЛЕТ", "pistol", 25, (328, 216, 89, 33), "Тулво: пистолет"),
-]
-COLOUR_BUTTON = ("Выбор цвета", (328, 352, 105, 25))
-GAUGE = ("Здоровье Тулво", (16, 320, 273, 25))  # its accessible name and place
-COUNTDOWN = "Осталось секунд"  # Label1's accessible name; the number is its description
-LABEL1_POS = (136, 288)  # the label sizes itself to its text
-CONTROLS_BOTTOM = 352 + 25  # the lowest control's lower edge: the colour button's
+WEAPONS = [Weapon(w["caption"], w["gloss"], w["damage"], tuple(w["button"]), w["player"])
+           for w in _DESIGN["weapons"]]
+COLOUR_BUTTON = (_DESIGN["colourButton"]["caption"], tuple(_DESIGN["colourButton"]["place"]))
+GAUGE = (_DESIGN["gauge"]["name"], tuple(_DESIGN["gauge"]["place"]))  # its accessible name and place
+COUNTDOWN = _DESIGN["countdown"]["name"]  # Label1's accessible name; the number is its description
+LABEL1_POS = tuple(_DESIGN["countdown"]["at"])  # the label sizes itself to its text
+# The lowest control's lower edge: the colour button's.
+CONTROLS_BOTTOM = max(top + height for _, top, _, height in [w.place for w in WEAPONS] + [COLOUR_BUTTON[1], GAUGE[1]])
 
-FULL_HEALTH = 100
-FIRST_ROUND_SECONDS = 20  # the novice's, the level every run starts at
+FULL_HEALTH = _DESIGN["fullHealth"]
+FIRST_ROUND_SECONDS = _DESIGN["levels"][0]["seconds"]  # the novice's, the level every run starts at
 
-ABOUT_TITLE = "О программе"
-ABOUT_GEOMETRY = (405, 265, 235, 260)
-ABOUT_PICTURE = (225, 233)  # the picture control's size
+ABOUT_TITLE = _DESIGN["about"]["title"]
+ABOUT_GEOMETRY = tuple(_DESIGN["about"]["outer"])
+ABOUT_PICTURE = tuple(_DESIGN["about"]["picture"])  # the picture control's size
 
-WON = "Вы победили!!!"
-LOST = "Вы проиграли!!!"
-CLIP_ERROR = "Cannot open AVI."  # as the error box shows it, with its full stop
+WON = _DESIGN["won"]
+LOST = _DESIGN["lost"]
+CLIP_ERROR = _DESIGN["clipError"]  # as the error box shows it, with its full stop
 
 
 def health_after(weapons, health=FULL_HEALTH):

@@ -36,9 +36,12 @@ def die_with_parent():
     os.setpgrp()
 
 
-def wait_until(what, probe, timeout, app=None, interval=0.1):
-    """Polls probe() until it returns something true; fails after timeout seconds."""
-    deadline = time.monotonic() + timeout
+def wait_until(what, probe, timeout, app=None, interval=0.1, progress=None):
+    """Polls probe() until it returns something true; fails after timeout seconds. With
+    progress, the wait follows the program instead: it fails only after timeout seconds in
+    which progress() never returned true (the program showed nothing new)."""
+    started = time.monotonic()
+    deadline = started + timeout
     last_error = None
     while True:
         if app is not None:
@@ -51,8 +54,14 @@ def wait_until(what, probe, timeout, app=None, interval=0.1):
             raise
         except Exception as e:  # the bus or the X server answers with errors while a window comes or goes
             last_error = e
-        if time.monotonic() > deadline:
+        now = time.monotonic()
+        if progress is not None and progress():
+            deadline = now + timeout
+        if now > deadline:
             extra = f" (last error: {last_error})" if last_error else ""
+            if progress is not None:
+                raise Failure(f"timed out waiting for {what}: nothing changed in the last {timeout}s "
+                              f"of {now - started:.1f}s{extra}")
             raise Failure(f"timed out after {timeout}s waiting for {what}{extra}")
         time.sleep(interval)
 

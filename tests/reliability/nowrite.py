@@ -17,7 +17,9 @@ no XDG_RUNTIME_DIR, a game installed under a folder whose name is not UTF-8, and
 clip is larger than its player, one whose XDG_RUNTIME_DIR names a folder that does not exist
 (as after su), and one whose user font folder has no cache yet. A run with no display at all:
 one line on standard error, exit status 1, no core file. Under limits of open files and of
-address space, the game must start wherever the plain program starts.
+address space, the game must start wherever the plain program starts; a start that fails says
+how it ended and what it said last, beside the plain program's starts at the same limit just
+after: where those fail too, a busy machine moved the limit, and both are tried a step higher.
 
 The one exception: fontconfig, which finds the fonts for Qt, writes its cache of a font folder
 that has none (a font the user has just added), into its cache folder, as it does for any
@@ -536,27 +538,90 @@ def sanitized(binary):
         return b"__asan_init" in f.read()
 
 
+class Start:
+    """One start under a limit: whether the window showed, and if not, how the start ended
+    and the last thing it said."""
+
+    def __init__(self, shown, status=None, said=""):
+        self.shown = shown
+        self.status = status
+        self.said = said
+
+    def __bool__(self):
+        return self.shown
+
+    def __str__(self):
+        if self.shown:
+            return "showed its window"
+        if self.status is None:
+            how = "showed no window in 30 s"
+        elif self.status < 0:
+            how = f"was killed by {signal.Signals(-self.status).name}"
+        else:
+            how = f"ended with status {self.status}"
+        return how + (f", saying {self.said!r}" if self.said else ", saying nothing")
+
+
 def starts(display, program, env, work, limit):
-    """Whether the program, under the limit (resource, value), shows the game window."""
+    """How the program, under the limit (resource, value), started: a Start, true when it
+    showed the game window."""
     def limited():
         die_with_parent()
         resource.setrlimit(limit[0], (limit[1], limit[1]))
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
-    p = subprocess.Popen([program], env=env, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                         preexec_fn=limited)
-    try:
-        deadline = time.monotonic() + 30  # a start on a loaded machine; a death ends the wait at once
-        while time.monotonic() < deadline and p.poll() is None:
-            if MAIN_TITLE in display.windows().values():
-                return True
-            time.sleep(0.1)
-        return False
-    finally:
-        p.kill()
-        p.wait()
-        while MAIN_TITLE in display.windows().values():
-            time.sleep(0.05)
+    # Standard error goes where /dev/null would: the same descriptor, none more.
+    with tempfile.TemporaryFile(dir=work) as err:
+        p = subprocess.Popen([program], env=env, cwd=work, stdout=subprocess.DEVNULL, stderr=err,
+                             preexec_fn=limited)
+        try:
+            deadline = time.monotonic() + 30  # a start on a loaded machine; a death ends the wait at once
+            while time.monotonic() < deadline and p.poll() is None:
+                if MAIN_TITLE in display.windows().values():
+                    return Start(True)
+                time.sleep(0.1)
+            status = p.poll()
+        finally:
+            p.kill()
+            p.wait()
+            while MAIN_TITLE in display.windows().values():
+                time.sleep(0.05)
+        err.seek(0)
+        lines = err.read().decode(errors="replace").strip().splitlines()
+        return Start(False, status, lines[-1][:200] if lines else "")
+
+
+# How often the plain program may fail beside the game at the game's limit before the step
+# gives up on the machine: each time, both are tried a step higher.
+MACHINE_ROUNDS = 3
+
+
+def compare_at(display, binary, plain, env, work, what, res, high, step):
+    """The game must start every time a step above the plain program's least limit high. A
+    start of the game that fails is told with the plain program's starts at the same limit,
+    just after: where those fail too, the machine (a busy one runs the threads of a start
+    late, or in another order, and a descriptor the X server passes then finds the limit
+    reached) moved the least limit, not the game's start-up, and both are tried a step higher."""
+    for _ in range(MACHINE_ROUNDS):
+        limit = high + step
+        games = [starts(display, binary, env, work, (res, limit)) for _ in range(4)]
+        started = sum(map(bool, games))
+        log(f"{what}: the plain program starts from {high}; the game started {started} of 4 times at {limit}")
+        if started == 4:
+            return
+        failed = next(g for g in games if not g)
+        plains = [starts(display, plain, env, work, (res, limit)) for _ in range(4)]
+        plain_started = sum(map(bool, plains))
+        said = (f"{what}: the game started {started} of 4 times at {limit}, where the plain program starts from "
+                f"{high} and, just after, started {plain_started} of 4 times at {limit}")
+        if plain_started == 4:
+            raise Failure(f"{said}: the game's own start-up costs more; the game {failed}")
+        plain_failed = next(g for g in plains if not g)
+        log(f"{said}: the machine, not the game, moved the limit (the game {failed}; the plain program "
+            f"{plain_failed}); both once more a step higher")
+        high = limit
+    raise Failure(f"{what}: the plain program failed beside the game {MACHINE_ROUNDS} times, up to {high}: the "
+                  f"machine is too busy to compare them")
 
 
 def under_limits(binary, plain, tmp):
@@ -580,12 +645,7 @@ def under_limits(binary, plain, tmp):
                     high = middle
                 else:
                     low = middle
-            limit = high + step
-            started = sum(starts(display, binary, env, work, (res, limit)) for _ in range(4))
-            log(f"{what}: the plain program starts from {high}; the game started {started} of 4 times at {limit}")
-            if started < 4:
-                raise Failure(f"{what}: the game started {started} of 4 times at {limit}, "
-                              f"where the plain program starts from {high}")
+            compare_at(display, binary, plain, env, work, what, res, high, step)
     finally:
         display.stop_all()
 

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "ui/Form1Design.h"
 #include "ui/StrikeClips.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
@@ -124,8 +125,7 @@ int main(int argc, char *argv[])
     auto form2 = std::make_unique<TForm2>();
     Form2 = form2.get();
     for (int k = 1; k <= weapons; ++k)
-        form1->clipPlayer(k)->setFileName(
-            clips.filePath(QString::fromLatin1(tulvo::WeaponTable[std::size_t(k - 1)].fileName)));
+        form1->clipPlayer(k)->setFileName(clips.filePath(QString::fromLatin1(form1::playerOf(k).clip)));
     // The countdown waits until the strikes are in, however slowly the process runs.
     form1->Timer1->stop();
 

@@ -1,6 +1,7 @@
 #include "game/Rules.h"
 #include "media/Bytes.h"
 #include "tests/common/ClipFixture.h"
+#include "ui/Form1Design.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
@@ -260,8 +261,7 @@ void TestClipFaults::damagedClip_data()
     const std::vector<Damage> all = damages();
     for (std::size_t i = 0; i < all.size(); ++i)
         for (int weapon = 1; weapon <= int(tulvo::WeaponTable.size()); ++weapon)
-            QTest::addRow("%s, %s", qPrintable(all[i].name),
-                          tulvo::WeaponTable[std::size_t(weapon - 1)].fileName)
+            QTest::addRow("%s, %s", qPrintable(all[i].name), form1::playerOf(weapon).clip)
                 << int(i) << weapon;
 }
 
@@ -274,8 +274,7 @@ void TestClipFaults::damagedClip()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path =
-        dir.filePath(QString::fromLatin1(tulvo::WeaponTable[std::size_t(weapon - 1)].fileName));
+    const QString path = dir.filePath(QString::fromLatin1(form1::playerOf(weapon).clip));
     switch (damage.source) {
     case Source::Bytes:
         QVERIFY(writeFile(path, damage.make(m_goodBytes)));

@@ -1,5 +1,6 @@
 #include "game/Rules.h"
 #include "tests/common/ClipFixture.h"
+#include "ui/Form1Design.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
@@ -242,7 +243,11 @@ public:
         TPrompts prompts;
         prompts.ShowMessage = [this](const QString &text) { messageBox(text); };
         prompts.ShowError = [this](const QString &text) { m_errors << text; };
-        prompts.ChooseColor = [this](const QColor &preset) { return colourDialog(preset); };
+        prompts.ChooseColor = [this](const QColor &preset,
+                                     const std::function<void(const QColor &)> &confirmed) {
+            if (const std::optional<QColor> answer = colourDialog(preset))
+                confirmed(*answer);
+        };
         prompts.ShowModal = [this](QDialog *dialog) { modal(dialog); };
         m_form->setPrompts(prompts);
         m_form->show();
@@ -411,8 +416,7 @@ private:
               << enabled(m_form->Button6->isEnabled(), true, "Button6")
               << enabled(m_form->N3->isEnabled(), true, "N3") << enabled(m_form->N8->isEnabled(), true, "N8");
         for (int k = 1; k <= int(tulvo::WeaponTable.size()); ++k) {
-            const QByteArray name(tulvo::WeaponTable[std::size_t(k - 1)].button.data(),
-                                  qsizetype(tulvo::WeaponTable[std::size_t(k - 1)].button.size()));
+            const QByteArray name(form1::buttonOf(k).name.data(), qsizetype(form1::buttonOf(k).name.size()));
             wrong << enabled(m_form->weaponButton(k)->isEnabled(), m.weapons, name.constData());
             const bool showing = m_form->clipPlayer(k)->isVisible();
             if (showing != (k == m.visible))

@@ -1,5 +1,6 @@
 #include "ui/Placement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -52,6 +53,11 @@ private slots:
     void centredBoxByItsFrame_data();
     void centredBoxByItsFrame();
     void logicalAndDevicePixels();
+    void frameFilter_data();
+    void frameFilter();
+    void pixelsOnAScreenAwayFromTheCorner_data();
+    void pixelsOnAScreenAwayFromTheCorner();
+    void titleBarWidthFollowsTheCaption();
 };
 
 void TestPlacement::fitOnScreen_data()
@@ -115,6 +121,9 @@ void TestPlacement::designedWindowByItsFrame_data()
     row("2^31 - 1 each side", QMargins(INT_MAX, INT_MAX, INT_MAX, INT_MAX), Said::Before, QSize(), designed);
     row("2^31 - 1 at the top alone, drawn", QMargins(0, INT_MAX, 0, 0), Said::After, QSize(), designed);
     row("one side negative", QMargins(1, 20, -1, 5), Said::Before, QSize(), designed);
+    row("the bottom side negative, drawn", QMargins(1, 20, 1, -1), Said::After, QSize(), designed);
+    row("2^31 - 1 at the top and the bottom", QMargins(1, INT_MAX, 1, INT_MAX), Said::Before, QSize(),
+        designed);
     row("as wide as the window", QMargins(223, 20, 223, 5), Said::Before, QSize(), designed);
     row("as tall as the screen", QMargins(1, available().height(), 1, 0), Said::After, QSize(), designed);
 }
@@ -214,6 +223,88 @@ void TestPlacement::logicalAndDevicePixels()
     QCOMPARE(placement::toDevice(designed, 1.5, QPoint(1024, 0)), QRect(-119, 221, 669, 641));
     QCOMPARE(placement::toLogical(QRect(524, 294, 892, 854), 2, QPoint()), designed);
     QCOMPARE(placement::toLogical(placement::toDevice(designed, 1.25, QPoint()), 1.25, QPoint()), designed);
+}
+
+void TestPlacement::frameFilter_data()
+{
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("isFrame");
+
+    const QSize window(446, 427);
+    const QSize screen(1024, 768);
+    // Larger than the screen, as a designed window scaled up is: only the screen bounds the frame.
+    const QSize tall(446, 1000);
+    const QSize wide(1200, 427);
+    auto row = [](const char *name, QMargins frame, QSize window, QSize screen, bool is) {
+        QTest::newRow(name) << frame << window << screen << is;
+    };
+    row("openbox's", QMargins(1, 20, 1, 5), window, screen, true);
+    row("the left side negative", QMargins(-1, 20, 1, 5), window, screen, false);
+    row("the top side negative", QMargins(1, -1, 1, 5), window, screen, false);
+    row("the bottom side negative", QMargins(1, 20, 1, -1), window, screen, false);
+    row("one row short of the window's height", QMargins(0, 400, 0, 26), window, screen, true);
+    row("as tall as the window", QMargins(0, 400, 0, 27), window, screen, false);
+    row("one row short of the screen, the window taller", QMargins(1, 700, 1, 67), tall, screen, true);
+    row("as tall as the screen, the window taller", QMargins(1, 700, 1, 68), tall, screen, false);
+    row("as wide as the screen, the window wider", QMargins(1000, 20, 24, 5), wide, screen, false);
+    // Each sum is -2 in 32 bits.
+    row("top and bottom at 2^31 - 1", QMargins(1, INT_MAX, 1, INT_MAX), window, screen, false);
+    row("left and right at 2^31 - 1", QMargins(INT_MAX, 20, INT_MAX, 5), window, screen, false);
+}
+
+// A frame no window manager could mean around this window on this screen is no frame.
+void TestPlacement::frameFilter()
+{
+    QFETCH(QMargins, frame);
+    QFETCH(QSize, window);
+    QFETCH(QSize, screen);
+    QFETCH(bool, isFrame);
+    QCOMPARE(placement::isFrame(frame, window, screen), isFrame);
+}
+
+void TestPlacement::pixelsOnAScreenAwayFromTheCorner_data()
+{
+    QTest::addColumn<QPoint>("origin");
+    QTest::addColumn<qreal>("factor");
+    QTest::addColumn<QRect>("logical");
+    QTest::addColumn<QRect>("device");
+
+    // The designed window 262, 147 into each screen.
+    QTest::newRow("to the right, 1.5")
+        << QPoint(1024, 0) << qreal(1.5) << QRect(1286, 147, 446, 427) << QRect(1417, 221, 669, 641);
+    QTest::newRow("below, 2") << QPoint(0, 768) << qreal(2) << QRect(262, 915, 446, 427)
+                              << QRect(524, 1062, 892, 854);
+    QTest::newRow("left of and above, 1.25")
+        << QPoint(-1280, -200) << qreal(1.25) << QRect(-1018, -53, 446, 427) << QRect(-952, -16, 558, 534);
+}
+
+// Both ways about the screen's own corner, not the desktop's.
+void TestPlacement::pixelsOnAScreenAwayFromTheCorner()
+{
+    QFETCH(QPoint, origin);
+    QFETCH(qreal, factor);
+    QFETCH(QRect, logical);
+    QFETCH(QRect, device);
+    QCOMPARE(placement::toDevice(logical, factor, origin), device);
+    QCOMPARE(placement::toLogical(device, factor, origin), logical);
+}
+
+// A longer caption or a larger face needs a wider title bar; an empty one still leaves room
+// for the buttons.
+void TestPlacement::titleBarWidthFollowsTheCaption()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const int empty = placement::titleBarWidth(QString(), font);
+    const int shortTitle = placement::titleBarWidth(QStringLiteral("tulvobash"), font);
+    QVERIFY(empty >= 6 * 12);
+    QVERIFY(shortTitle > empty);
+    QVERIFY(placement::titleBarWidth(QStringLiteral("tulvobash tulvobash"), font) > shortTitle);
+    QFont larger = font;
+    larger.setPixelSize(24);
+    QVERIFY(placement::titleBarWidth(QStringLiteral("tulvobash"), larger) > shortTitle);
 }
 
 QTEST_MAIN(TestPlacement)

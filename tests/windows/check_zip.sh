@@ -9,7 +9,9 @@
 # - the program is a GUI program (no console window) carrying the icon at every size of the list,
 #   version information of the zip's version and a manifest: Windows 10 and 11, the DPI
 #   awareness Qt sets (per monitor, version 2), no elevation;
-# - README.txt says which version it is, in CRLF lines of UTF-8 with a BOM, as Notepad reads it.
+# - README.txt says which version it is, in CRLF lines of UTF-8 with a BOM, as Notepad reads it;
+# - THIRD-PARTY-NOTICES.txt names every other file of the folder, and every licence text it
+#   points to is in LICENSES/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -45,7 +47,7 @@ dir=$work/$base
 
 missing=()
 for f in tulvobash.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-    translations/qtbase_ru.qm LICENSE README.txt libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    translations/qtbase_ru.qm LICENSE README.txt THIRD-PARTY-NOTICES.txt libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     [ -s "$dir/$f" ] || missing+=("$f")
 done
 [ ${#missing[@]} = 0 ] && pass "program, plugins, runtime, translation and licence" ||
@@ -133,6 +135,17 @@ if [ -s "$readme" ] && [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = ef
     pass "README.txt: version $version, UTF-8 with a BOM, CRLF lines"
 else
     fail "README.txt is not UTF-8 with a BOM in CRLF lines naming version $version"
+fi
+
+notices=$dir/THIRD-PARTY-NOTICES.txt
+unnamed=$(cd "$dir" && find . -type f ! -name THIRD-PARTY-NOTICES.txt ! -path './LICENSES/*' | sed 's|^\./||' |
+    while read -r f; do grep -qF -- "$f" "$notices" 2>/dev/null || echo "$f"; done)
+texts=$(grep -o 'LICENSES/[^ ,]*\.txt' "$notices" 2>/dev/null | sort -u || true)
+missing_texts=$(for t in $texts; do [ -s "$dir/$t" ] || echo "$t"; done)
+if [ -s "$notices" ] && [ -z "$unnamed" ] && [ -n "$texts" ] && [ -z "$missing_texts" ]; then
+    pass "the notices name every file, with $(echo "$texts" | wc -l) licence texts in LICENSES/"
+else
+    fail "THIRD-PARTY-NOTICES.txt lacks: $(echo $unnamed); licence texts missing: $(echo $missing_texts)"
 fi
 
 echo "check_zip: $passes passed, $failures failed"

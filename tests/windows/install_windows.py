@@ -229,6 +229,7 @@ class Session(play_windows.Session):
         xsession.Session.start(self)
         for p in (self.player, self.reference):
             p.env["DISPLAY"] = self.display
+            p.env["DBUS_SESSION_BUS_ADDRESS"] = play_windows.wine_bus(self)
         self.x = play_windows.X(self.display, os.path.join(self.work, "screens"))
         log("making the two Wine prefixes")
         boots = [subprocess.Popen(["wineboot", "-i"], env=p.env, stdout=subprocess.DEVNULL,
@@ -393,6 +394,14 @@ def leftovers(s):
     return found
 
 
+def bus_note(left):
+    """Whose a leftover address file of a session bus is: Wine's, never the game's."""
+    if any(k.startswith("home/.dbus") for k in left):
+        return (" (home/.dbus holds the address of a session bus that something under Wine autolaunched "
+                "through dbus-launch: not the game's file, but the Wine processes were given no bus of their own)")
+    return ""
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("msi")
@@ -443,7 +452,7 @@ def main():
                 log(f"{' '.join(command)} removed it")
                 left = leftovers(s)
                 if left:
-                    raise Failure(f"left behind: {left}")
+                    raise Failure(f"left behind: {left}{bus_note(left)}")
                 log("the prefix holds nothing more than one that never saw the installer")
 
             step("uninstall leaves nothing", remove)

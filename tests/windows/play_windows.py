@@ -95,6 +95,11 @@ class X:
         log(f"screenshot {os.path.basename(path)}")
         return path
 
+    def grab(self, x, y, w, h):
+        """The RGB bytes of a rectangle of the screen as it is now, kept nowhere."""
+        return subprocess.run(["import", "-display", self.display, "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+                               "+repage", "-depth", "8", "rgb:-"], capture_output=True, timeout=20, check=True).stdout
+
     def pixels(self, shot, x, y, w, h):
         """The RGB triples of a rectangle of a screenshot, row by row."""
         raw = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
@@ -120,9 +125,11 @@ class Game:
         cwd = cwd or session.mkdir(f"{label}-cwd")
         command = command or ["wine", os.path.join(folder, "tulvobash.exe")]
         self.proc = session.spawn(command, f"{label}.log", session.env, cwd=cwd)
-        self.started = time.monotonic()
         log(f"{label}: started {' '.join(command[1:])}")
         wait_until(f'the window "{MAIN_TITLE}"', self.main_window, 60, self)
+        # The countdown starts with the window, however long Wine took to bring it up.
+        self.mapped = time.monotonic()
+        self.last_countdown = None
         self.origin = wait_until("the window to settle, painted with its menu bar", self.client_origin, 10, self,
                                  interval=0.2)
         _, wx, wy, ww, wh, _ = self.window
@@ -165,10 +172,6 @@ class Game:
         row = self.x.pixels(shot, self.origin[0] + x + 1, self.origin[1] + y + 3, w - 2, 1)
         return round(100 * sum(1 for p in row if sum(p) < 96) / len(row))
 
-    def countdown_picture(self, shot):
-        x, y, w, h = LABEL1
-        return self.x.pixels(shot, self.origin[0] + x, self.origin[1] + y, w, h)
-
     def wait_gauge(self, want, what):
         def probe():
             shot = self.x.shot(f"{self.label}-gauge")
@@ -178,18 +181,28 @@ class Game:
         got = wait_until(f"the gauge at {want}% {what}", probe, 5, self, interval=0.3)[0]
         log(f"{self.label}: gauge {got}% {what}")
 
+    def countdown_moved(self):
+        """Whether the countdown shows something else than when last asked."""
+        x, y, w, h = LABEL1
+        now = self.x.grab(self.origin[0] + x, self.origin[1] + y, w, h)
+        moved = self.last_countdown is not None and now != self.last_countdown
+        self.last_countdown = now
+        return moved
+
     def check_countdown_runs(self, what):
-        before = self.countdown_picture(self.x.shot(f"{self.label}-count-a"))
-        time.sleep(1.3)
-        after = self.countdown_picture(self.x.shot(f"{self.label}-count-b"))
-        if before == after:
-            raise Failure(f"{self.label}: the countdown did not change in 1.3 s {what}")
+        """The countdown changes: a tick comes each second, later on a busy machine."""
+        self.x.shot(f"{self.label}-count-a")
+        self.last_countdown = None
+        self.countdown_moved()
+        wait_until(f"the countdown to change {what}", self.countdown_moved, 10, self, interval=0.2)
+        self.x.shot(f"{self.label}-count-b")
         log(f"{self.label}: the countdown runs {what}")
 
-    def wait_box(self, timeout, what, error_icon):
+    def wait_box(self, timeout, what, error_icon, follow_countdown=False):
         """The one message box: a window titled as the application (the menus' popups carry
         that title too, but as override-redirect windows, which no box is), painted, with the
-        error icon's red cross or, for the game's own messages, no icon."""
+        error icon's red cross or, for the game's own messages, no icon. With follow_countdown,
+        the wait lasts as long as the countdown keeps changing, and timeout seconds more."""
         def probe():
             boxes = [w for w in self.x.windows(APP_TITLE) if not w[5]]
             if len(boxes) > 1:
@@ -203,7 +216,9 @@ class Game:
             red = sum(1 for r, g, b in pixels if r > 180 and g < 90 and b < 90)
             return boxes[0], red
 
-        box, red = wait_until(f'a box titled "{APP_TITLE}" ({what})', probe, timeout, self, interval=0.2)
+        self.last_countdown = None
+        box, red = wait_until(f'a box titled "{APP_TITLE}" ({what})', probe, timeout, self, interval=0.2,
+                              progress=self.countdown_moved if follow_countdown else None)
         log(f'{self.label}: box "{APP_TITLE}" {what} at {box[1]},{box[2]} {box[3]}x{box[4]}, {red} red pixels')
         if error_icon and red < 50:
             raise Failure(f"{self.label}: the box {what} has no error icon")
@@ -270,6 +285,7 @@ class Session(xsession.Session):
     def start(self):
         super().start()
         self.env["DISPLAY"] = self.display
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = wine_bus(self)
         self.x = X(self.display, os.path.join(self.work, "screens"))
         log("making the Wine prefix")
         subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=300,
@@ -307,6 +323,15 @@ class Session(xsession.Session):
 
     def state(self):
         return {**self.registry(), **self.files()}
+
+
+def wine_bus(session):
+    """The session bus the Wine processes get: the session's own, which ends with it, as on a
+    desktop. With none named, Wine's HID bus driver (winebus.sys in winedevice.exe) starts SDL,
+    whose libdbus, given an X display, autolaunches a bus through dbus-launch where dbus-x11 is
+    installed: a daemon that outlives the test, and its address file in the prefix's home
+    (~/.dbus/session-bus/MACHINE-DISPLAY), which is Wine's and not the game's."""
+    return session.bus
 
 
 def registry(prefix):
@@ -370,7 +395,7 @@ def win_session(s):
         game.press(weapon.caption)
         game.wait_gauge(health, f"after {weapon.caption}")
     box = game.wait_box(3, "after the gauge reached 0", error_icon=False)
-    waited = time.monotonic() - game.started
+    waited = time.monotonic() - game.mapped
     if waited >= ROUND_SECONDS - 1:
         raise Failure(f"the box came {waited:.0f} s into a {ROUND_SECONDS} s round: that is the loss, not the win")
     s.x.shot("win-box")
@@ -393,10 +418,10 @@ def missing_clip_session(s):
     game.check_countdown_runs("after the error box")
     game.press(HAND.caption)
     game.wait_gauge(design.health_after([HAND])[0], f"after {HAND.caption}")
-    left = ROUND_SECONDS - (time.monotonic() - game.started)
-    box = game.wait_box(left + 5, "when the time ran out", error_icon=False)
+    # However slowly the ticks come, the box comes with the last of them.
+    box = game.wait_box(10, "when the time ran out", error_icon=False, follow_countdown=True)
     s.x.shot("missing-loss-box")
-    waited = time.monotonic() - game.started
+    waited = time.monotonic() - game.mapped
     if waited < ROUND_SECONDS - 2:
         raise Failure(f"the box came {waited:.0f} s into a {ROUND_SECONDS} s round, before the time was up")
     game.wait_gauge(85, "with the loss box open")

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/Clips.h"
-#include "game/Weapons.h"
+#include "ui/Form1Design.h"
 
 #include <QColor>
 #include <QPointF>
@@ -85,8 +85,8 @@ inline QColor colour(QRgb rgb)
 // Clip frames: the larger of the players' two sizes (the game's clip table has both), and where
 // Tulvo stands. Every clip starts and ends with him at this spot, measured from the top-left
 // corner.
-inline constexpr int ClipWidth = tulvo::WeaponTable[0].playerPlace.width;
-inline constexpr int ClipHeight = tulvo::WeaponTable[0].playerPlace.height;
+inline constexpr int ClipWidth = form1::playerOf(1).place.width;
+inline constexpr int ClipHeight = form1::playerOf(1).place.height;
 inline constexpr QPointF RestFeet{112.0, 216.0};
 
 // One strike lasts well under a second.

@@ -6,6 +6,7 @@
 
 #include "game/Clips.h"
 #include "game/Weapons.h"
+#include "ui/Form1Design.h"
 
 #include <QPainter>
 
@@ -447,20 +448,22 @@ constexpr const Drawing *drawingFor(std::string_view fileName)
 constexpr bool everyWeaponDrawnOnce()
 {
     for (const tulvo::Weapon &w : tulvo::WeaponTable)
-        if (!drawingFor(w.fileName))
+        if (!drawingFor(form1::playerOf(w.weapon).clip))
             return false;
     return drawings.size() == tulvo::WeaponTable.size();
 }
-static_assert(everyWeaponDrawnOnce(), "every clip of tulvo::WeaponTable needs exactly one drawing");
+static_assert(everyWeaponDrawnOnce(), "every weapon's clip needs exactly one drawing");
 
 } // namespace
 
 std::vector<StrikeClip> strikeClips()
 {
     std::vector<StrikeClip> clips;
-    for (const tulvo::Weapon &w : tulvo::WeaponTable)
-        clips.push_back({QString::fromLatin1(w.fileName), w.playerPlace.width, w.playerPlace.height, w.frames,
-                         drawingFor(w.fileName)->draw});
+    for (const tulvo::Weapon &w : tulvo::WeaponTable) {
+        const form1::Control &player = form1::playerOf(w.weapon);
+        clips.push_back({QString::fromLatin1(player.clip), player.place.width, player.place.height,
+                         player.frames, drawingFor(player.clip)->draw});
+    }
     return clips;
 }
 

@@ -1,5 +1,6 @@
 #include "BoxProbe.h"
 #include "tests/common/ClipFixture.h"
+#include "ui/Form1Design.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
@@ -163,9 +164,10 @@ void TestForm1::init()
             m_rec.duringMessage();
     };
     prompts.ShowError = [this](const QString &text) { m_rec.errors << text; };
-    prompts.ChooseColor = [this](const QColor &preset) {
+    prompts.ChooseColor = [this](const QColor &preset, const std::function<void(const QColor &)> &confirmed) {
         m_rec.presets << preset;
-        return m_rec.answer;
+        if (m_rec.answer)
+            confirmed(*m_rec.answer);
     };
     prompts.ShowModal = [this](QDialog *dialog) { m_rec.modals << dialog; };
     m_form->setPrompts(prompts);
@@ -274,30 +276,35 @@ void TestForm1::layoutAsDesigned()
 // with its place and clip, and the button strikes with that player and that damage.
 void TestForm1::weaponsAsTheirRows()
 {
-    const auto rect = [](const tulvo::Place &p) { return QRect(p.left, p.top, p.width, p.height); };
+    const auto rect = [](const form1::Place &p) { return QRect(p.left, p.top, p.width, p.height); };
     const QWidget *client = m_form->centralWidget();
     // A window built as the game builds it, its clips where the game looks for them.
     TForm1 fresh;
     fresh.Timer1->stop();
     QWidget *focus = m_form->weaponButton(1);
     for (const tulvo::Weapon &row : tulvo::WeaponTable) {
-        const QString name = QString::fromUtf8(row.button.data(), qsizetype(row.button.size()));
+        const form1::Control &designed = form1::buttonOf(row.weapon);
+        const form1::Control &shows = form1::playerOf(row.weapon);
+        const QString name = QString::fromUtf8(designed.name.data(), qsizetype(designed.name.size()));
         QPushButton *button = m_form->weaponButton(row.weapon);
         TAnimate *player = m_form->clipPlayer(row.weapon);
         QVERIFY2(button && player, qPrintable(name));
         QCOMPARE(m_form->findChild<QPushButton *>(name), button);
-        QCOMPARE(button->text(), QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size())));
-        QCOMPARE(button->geometry(), rect(row.buttonPlace));
+        QCOMPARE(button->text(),
+                 QString::fromUtf8(designed.caption.data(), qsizetype(designed.caption.size())));
+        QCOMPARE(button->geometry(), rect(designed.place));
         QVERIFY(button->isVisible());
         QVERIFY(client->rect().contains(button->geometry()));
-        QCOMPARE(m_form->findChild<TAnimate *>(QString::fromLatin1(row.player)), player);
-        QCOMPARE(player->geometry(), rect(row.playerPlace));
+        QCOMPARE(
+            m_form->findChild<TAnimate *>(QString::fromUtf8(shows.name.data(), qsizetype(shows.name.size()))),
+            player);
+        QCOMPARE(player->geometry(), rect(shows.place));
         QCOMPARE(QFileInfo(fresh.clipPlayer(row.weapon)->FileName()).fileName(),
-                 QString::fromLatin1(row.fileName));
-        QCOMPARE(fresh.clipPlayer(row.weapon)->StopFrame(), row.frames);
+                 QString::fromLatin1(shows.clip));
+        QCOMPARE(fresh.clipPlayer(row.weapon)->StopFrame(), shows.frames);
         // No button lies under a player, whichever player shows.
         for (const tulvo::Weapon &other : tulvo::WeaponTable)
-            QVERIFY(!rect(other.playerPlace).intersects(button->geometry()));
+            QVERIFY(!rect(form1::playerOf(other.weapon).place).intersects(button->geometry()));
         if (row.weapon > 1) {
             do
                 focus = focus->nextInFocusChain();
@@ -484,7 +491,8 @@ void TestForm1::handlerStepsInOrder_data()
         QStringList out;
         for (const tulvo::Weapon &w : tulvo::WeaponTable)
             out << QStringLiteral("%1 %2 (%3)")
-                       .arg(QString::fromUtf8(w.button.data(), qsizetype(w.button.size())),
+                       .arg(QString::fromUtf8(form1::buttonOf(w.weapon).name.data(),
+                                              qsizetype(form1::buttonOf(w.weapon).name.size())),
                             QLatin1String(onOff), QLatin1String(when));
         return out;
     };

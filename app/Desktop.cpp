@@ -1,0 +1,18 @@
+#include "app/Host.h"
+
+#include <QCoreApplication>
+
+// A desktop has all a window needs: the program's own file, the system's fonts, the platform's
+// frames and each modal window's own loop; the game ends with its loop.
+namespace host {
+
+QString programFile()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+void prepare() {}
+
+void beforeLoop() {}
+
+} // namespace host

@@ -1,0 +1,397 @@
+#include "app/Host.h"
+
+#include "ui/Placement.h"
+#include "ui/Prompts.h"
+#include "ui/TGauge.h"
+#include "ui/Unit1.h"
+#include "ui/WindowFrame.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QTranslator>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/private/qhighdpiscaling_p.h>
+#include <QtWidgets/private/qmenubar_p.h>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <emscripten/val.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Calls the page's function `name` with `args`, where the page has given one.
+template <typename... Args>
+void tellPage(const char *name, Args &&...args)
+{
+    const emscripten::val function = emscripten::val::module_property(name);
+    if (function.typeOf().as<std::string>() == "function")
+        function(std::forward<Args>(args)...);
+}
+
+// A page is no desktop with a place of its own: the window keeps its designed size in the
+// middle of the page, and goes back there as the page changes size.
+class PageFrames final : public MeasuredFrames {
+public:
+    QRect placeOn(const QRect &outer, const QRect &available) const override
+    {
+        QRect centred(QPoint(), outer.size());
+        centred.moveCenter(available.center());
+        return placement::fitOnScreen(centred, available);
+    }
+
+    bool followsScreen() const override { return true; }
+};
+
+// The browser runs the only event loop there is: a modal window is shown and its caller goes
+// on at once; what follows its answer runs when it closes. Modal to the whole game, as a window
+// with a loop of its own is on the desktop.
+class PageLoops final : public ModalLoops {
+public:
+    void run(QDialog *dialog, std::function<void(int)> finished) override
+    {
+        if (finished)
+            QObject::connect(dialog, &QDialog::finished, dialog, std::move(finished),
+                             Qt::SingleShotConnection);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    }
+
+    void runOwned(std::unique_ptr<QDialog> dialog, std::function<void(int)> finished) override
+    {
+        QDialog *shown = dialog.release();
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        run(shown, std::move(finished));
+    }
+};
+
+// Whether `widget` is a window the player reads and closes: not a menu, tool tip or the like.
+bool isPlainWindow(const QWidget *widget)
+{
+    if (!widget->isWindow() || !widget->isVisible() || !widget->windowHandle())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+}
+
+// Where the page is smaller than a window's design, the game is shown smaller as a whole: one
+// scale for the page's screen, the largest at most 1 at which every window shown fits whole,
+// its title bar (which the page draws at its own size) included. Worked out again when the page
+// changes size or turns and when a window comes or goes. The windows keep their designed
+// sizes in Qt's pixels; their pictures are drawn for the density that results, so they stay
+// sharp.
+class PageScale final : public QObject {
+public:
+    explicit PageScale(QScreen *screen) : QObject(screen), m_screen(screen)
+    {
+        connect(screen, &QScreen::geometryChanged, this, &PageScale::refit);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow())
+            QMetaObject::invokeMethod(this, &PageScale::refit, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    // The scale at which every plain window fits the page's free area.
+    qreal wanted() const
+    {
+        // The page's pixels, less one for the rounding of the scaled size.
+        const QSize room = m_screen->handle()->availableGeometry().size() - QSize(1, 1);
+        qreal scale = 1;
+        for (const QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!isPlainWindow(widget) || !widget->windowHandle()->handle())
+                continue;
+            const QMargins frame = widget->windowHandle()->handle()->frameMargins(); // the page's
+            const QSize client = widget->size();                                     // designed pixels
+            if (client.isEmpty())
+                continue;
+            scale = std::min({scale, qreal(room.width() - frame.left() - frame.right()) / client.width(),
+                              qreal(room.height() - frame.top() - frame.bottom()) / client.height()});
+        }
+        // Never so small that nothing can be read or hit.
+        return std::max(scale, qreal(0.25));
+    }
+
+    void refit()
+    {
+        if (m_refitting)
+            return;
+        const qreal scale = wanted();
+        if (qFuzzyCompare(scale, m_scale))
+            return;
+        m_refitting = true;
+        // Each window keeps its place and size in Qt's pixels across the change; the platform
+        // is told the page's pixels that now make them, and the new density to draw for.
+        QList<std::pair<QWindow *, QRect>> windows;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (window->handle())
+                windows.append({window, window->geometry()});
+        m_scale = scale;
+        QHighDpiScaling::setScreenFactor(m_screen, scale);
+        for (const auto &[window, geometry] : windows) {
+            window->handle()->setGeometry(QHighDpi::toNativeWindowGeometry(geometry, window));
+            QWindowSystemInterface::handleWindowDevicePixelRatioChanged<
+                QWindowSystemInterface::SynchronousDelivery>(window);
+        }
+        m_refitting = false;
+        // The windows that follow the page are placed again for the area as it now is.
+        emit m_screen->availableGeometryChanged(m_screen->availableGeometry());
+    }
+
+    QScreen *m_screen;
+    qreal m_scale = 1;
+    bool m_refitting = false;
+};
+
+// The keyboard's way into the menu bar, as on the desktop: Alt pressed and let go alone, or
+// F10, puts the bar in keyboard mode (its first menu lit, Down opens it, Escape leaves). This Qt
+// does the same for Alt only where the browser hands it the keys as a desktop does; where it
+// did, it is left alone.
+class MenuKeys final : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        Q_UNUSED(watched);
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) {
+            m_altAlone = false;
+            return false;
+        }
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->isAutoRepeat())
+            return false;
+        if (key->key() != Qt::Key_Alt) {
+            m_altAlone = false;
+            if (type == QEvent::KeyPress && key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier)
+                return toggle(menuBar());
+            return false;
+        }
+        if (type != QEvent::KeyRelease) {
+            m_altAlone = (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
+            return false;
+        }
+        if (m_altAlone) {
+            m_altAlone = false;
+            if (QMenuBar *bar = menuBar()) {
+                // Looked at once the bar itself has had the key.
+                const bool before = privateOf(bar)->keyboardState;
+                QPointer<QMenuBar> guarded(bar);
+                QMetaObject::invokeMethod(
+                    this,
+                    [guarded, before] {
+                        if (guarded && bool(privateOf(guarded)->keyboardState) == before)
+                            privateOf(guarded)->setKeyboardMode(!before);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    static QMenuBarPrivate *privateOf(QMenuBar *bar)
+    {
+        return static_cast<QMenuBarPrivate *>(QObjectPrivate::get(bar));
+    }
+
+    // The menu bar of the window that has the keyboard, if it has one and nothing modal is over
+    // it.
+    static QMenuBar *menuBar()
+    {
+        QWidget *window = QApplication::activeWindow();
+        if (!window || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return nullptr;
+        auto *bar = window->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+        return bar && bar->isVisible() && !bar->actions().isEmpty() ? bar : nullptr;
+    }
+
+    static bool toggle(QMenuBar *bar)
+    {
+        if (!bar)
+            return false;
+        privateOf(bar)->setKeyboardMode(!privateOf(bar)->keyboardState);
+        return true;
+    }
+
+    bool m_altAlone = false;
+};
+
+// The browser sends the keys to the element that has its focus. When a window goes (a menu, a
+// box, a dialog) the browser's focus goes with it to the page itself, where this Qt hears no key
+// any more, though a window of the game still has Qt's focus: that window's canvas takes the
+// browser's focus back.
+class KeyboardKeeper final : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow())
+            QMetaObject::invokeMethod(this, &KeyboardKeeper::refocus, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static void refocus()
+    {
+        QWindow *window = QGuiApplication::focusWindow();
+        if (!window || !window->handle())
+            return;
+        const emscripten::val document = emscripten::val::global("document");
+        const emscripten::val active = document["activeElement"];
+        if (!active.isNull() && !active.isUndefined() && !active.strictlyEquals(document["body"]))
+            return;
+        const emscripten::val canvas = emscripten::val::module_property(
+            "specialHTMLTargets")[std::string("!qtwindow") + std::to_string(window->winId())];
+        if (!canvas.isUndefined() && !canvas.isNull())
+            canvas.call<void>("focus");
+    }
+};
+
+// The title bars are the page's own elements, which this Qt names a face no page has: they
+// are drawn in the page's sans-serif face, as the game's captions are, and on a screen worked
+// by fingers their close boxes are big enough for one.
+void styleTitleBars()
+{
+    const emscripten::val containers = emscripten::val::module_property("qtContainerElements");
+    if (!containers.isArray())
+        return;
+    const emscripten::val document = emscripten::val::global("document");
+    const int count = containers["length"].as<int>();
+    for (int i = 0; i < count; ++i) {
+        const emscripten::val container = containers[i];
+        if (container.isNull() || container.isUndefined())
+            continue;
+        const emscripten::val host =
+            container.call<emscripten::val>("querySelector", std::string("#qt-shadow-container"));
+        if (host.isNull() || host["shadowRoot"].isNull())
+            continue;
+        emscripten::val style = document.call<emscripten::val>("createElement", std::string("style"));
+        style.set("textContent",
+                  std::string(".title-bar .window-name { font-family: 'Liberation Sans', Arial, "
+                              "Helvetica, sans-serif; }\n"
+                              "@media (pointer: coarse) { .title-bar .image-button { width: 28px; "
+                              "height: 28px; } }\n"));
+        host["shadowRoot"].call<void>("appendChild", style);
+    }
+}
+
+// The countdown and the health, told to the page whenever either changes, so that it can
+// speak them in the page.
+class StatusToPage final : public QObject {
+public:
+    StatusToPage(QLabel *countdown, TGauge *health)
+        : QObject(countdown), m_countdown(countdown), m_health(health)
+    {
+        countdown->installEventFilter(this);
+        connect(health, &QProgressBar::valueChanged, this, &StatusToPage::tell);
+        tell();
+    }
+
+protected:
+    // The countdown's label is repainted whenever its number changes.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_countdown && event->type() == QEvent::Paint)
+            tell();
+        return false;
+    }
+
+private:
+    void tell()
+    {
+        const QString countdown = m_countdown->text();
+        const int health = m_health->PercentDone();
+        if (countdown == m_toldCountdown && health == m_toldHealth)
+            return;
+        m_toldCountdown = countdown;
+        m_toldHealth = health;
+        tellPage("tulvobashStatus", countdown.toStdString(), health);
+    }
+
+    QLabel *m_countdown;
+    TGauge *m_health;
+    QString m_toldCountdown;
+    int m_toldHealth = -1;
+};
+
+} // namespace
+
+namespace host {
+
+// In a page the program is the module it loads: the browser gives it no path of its own.
+QString programFile()
+{
+    return QStringLiteral(TULVO_WEB_PROGRAM);
+}
+
+void prepare()
+{
+    // A page has no fonts of the system's: the design's face comes in the data package, and
+    // Qt's own windows speak in it too.
+    const QDir fonts(QStringLiteral("/fonts"));
+    QString family;
+    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        const QStringList families =
+            QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(fonts.filePath(file)));
+        if (family.isEmpty() && !families.isEmpty())
+            family = families.constFirst();
+    }
+    if (!family.isEmpty()) {
+        QFont font = QApplication::font();
+        font.setFamilies({family});
+        QApplication::setFont(font);
+    }
+
+    // Qt's Russian texts come in the data package too: this Qt reads no configuration file
+    // that could say where, so they are loaded from there, for as long as the program runs.
+    static QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QStringLiteral("/qt/translations")))
+        QCoreApplication::installTranslator(&qtTexts);
+
+    setPlatformFrames(std::make_shared<PageFrames>());
+    setPlatformModalLoops(std::make_shared<PageLoops>());
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        new PageScale(screen);
+    qApp->installEventFilter(new MenuKeys);
+    qApp->installEventFilter(new KeyboardKeeper);
+}
+
+// The browser runs the loop and exec() never returns: when the game window closes, the page
+// is told, so that it can say the game is over where the window was. Qt is not asked to quit:
+// its exit would end the loop of that exec(), which is gone.
+void beforeLoop()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { tellPage("tulvobashEnded"); });
+    styleTitleBars();
+    if (Form1 && Form1->Label1 && Form1->Gauge1)
+        new StatusToPage(Form1->Label1, Form1->Gauge1);
+}
+
+} // namespace host

@@ -1,0 +1,29 @@
+# The platform facts the sources test, written once into tulvo/config.h; the targets that
+# need them link tulvo_config.
+set(TULVO_WEB ${EMSCRIPTEN})
+set(TULVO_WINDOWS ${WIN32})
+# A browser counts as Unix to CMake.
+if(UNIX AND NOT APPLE AND NOT EMSCRIPTEN)
+    set(TULVO_FREEDESKTOP ON)
+else()
+    set(TULVO_FREEDESKTOP OFF)
+endif()
+
+# On X11 the window manager is asked for its frame before a window is first shown.
+set(TULVO_HAVE_XCB ${TULVO_FREEDESKTOP})
+if(TULVO_HAVE_XCB)
+    find_path(TULVO_XCB_INCLUDE_DIR xcb/xcb.h)
+    find_library(TULVO_XCB_LIBRARY xcb)
+    if(NOT TULVO_XCB_INCLUDE_DIR OR NOT TULVO_XCB_LIBRARY)
+        message(FATAL_ERROR "libxcb is missing (Debian: libxcb1-dev)")
+    endif()
+endif()
+
+# Where Qt's fonts come from fontconfig, start-up reads its configuration ahead.
+find_package(Fontconfig)
+set(TULVO_HAVE_FONTCONFIG ${Fontconfig_FOUND})
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/config-tulvobash.h.cmake
+    ${PROJECT_BINARY_DIR}/include/tulvo/config.h)
+add_library(tulvo_config INTERFACE)
+target_include_directories(tulvo_config INTERFACE ${PROJECT_BINARY_DIR}/include)

@@ -1,0 +1,103 @@
+# The source archive of a Qt that scripts/lib/qt-source.sh built, written beside the programs
+# that ship it, so that anyone can rebuild the very Qt they hold.
+
+source "$(dirname "${BASH_SOURCE[0]}")/qt-source.sh"
+
+# qt_source_archive ROOT PREFIX RECIPE OUT.tar.xz
+# Writes the source of the Qt in PREFIX as one folder: Debian's source package, the recipe's
+# files (scripts/RECIPE-qt.sh with its patches and this file), the configure line, and a
+# rebuild script with a README. RECIPE (windows, web) names the recipe's functions
+# qt_RECIPE_packages, qt_RECIPE_prefix and qt_RECIPE_build. A prefix built before its recipe
+# kept its source gets Debian's source of the host's Qt fetched again and the tree's recipe.
+qt_source_archive() {
+    local root=$1 prefix=$2 recipe=$3 out=$4 name work dir file
+    name=$(basename "$out" .tar.xz)
+    work=$(mktemp -d)
+    dir=$work/$name
+    mkdir -p "$dir"
+    if [ -d "$prefix/source/debian" ]; then
+        cp -a "$prefix/source/." "$dir/"
+    else
+        # Only the host's own Qt version can be fetched again as what the prefix was built from.
+        local host built
+        host=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+        built=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$prefix/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake")
+        if [[ $host != "$built"+* ]]; then
+            echo "qt_source_archive: $prefix holds Qt $built, kept no source, and this host's is $host" >&2
+            rm -rf "$work"
+            return 1
+        fi
+        qt_source_fetch "$host" "$dir/debian" "$work"
+        for file in "scripts/$recipe-qt.sh" scripts/"$recipe"-qt*.patch scripts/lib/qt-source.sh; do
+            [ -f "$root/$file" ] && install -D -m 644 "$root/$file" "$dir/$file"
+        done
+    fi
+    install -D -m 644 "$root/scripts/lib/apt.sh" "$dir/scripts/lib/apt.sh"
+    echo "$(basename "$prefix")" >"$dir/prefix-name.txt"
+    qt_source_rebuild_script "$recipe" >"$dir/rebuild"
+    chmod 755 "$dir/rebuild"
+    qt_source_readme "$recipe" "$name" >"$dir/README.txt"
+    rm -f "$out"
+    (cd "$work" && tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cf - "$name" |
+        xz -0 -T 4 >"$out")
+    rm -rf "$work"
+}
+
+qt_source_rebuild_script() {
+    local recipe=$1
+    cat <<SCRIPT
+#!/usr/bin/env bash
+# Rebuilds this Qt from the source beside this script: ./rebuild PREFIX [JOBS]
+# With TULVO_QT_CHECK_ONLY=1 it only compares the patched tree and the configure line with the
+# ones recorded here.
+set -euo pipefail
+here=\$(cd "\$(dirname "\$0")" && pwd)
+prefix=\$(realpath -m "\${1:?usage: rebuild PREFIX [JOBS]}")
+jobs=\${2:-\$(nproc)}
+source "\$here/scripts/lib/apt.sh"
+source "\$here/scripts/$recipe-qt.sh"
+apt_install_missing "\${qt_${recipe}_packages[@]}"
+[ -d "\$here/debian" ] && export TULVO_QT_SOURCE=\$here/debian
+[ -f "\$here/tree.sha256" ] && export TULVO_QT_EXPECT=\$here
+same=\$(basename "\$(qt_${recipe}_prefix "\$here")")
+if [ "\$same" = "\$(cat "\$here/prefix-name.txt")" ]; then
+    echo "rebuild: recipe and host tools as for the shipped Qt (\$same)"
+else
+    echo "rebuild: the recipe, this host's Qt or its compiler differs from the shipped Qt's" \\
+        "(\$same, not \$(cat "\$here/prefix-name.txt"))" >&2
+fi
+qt_${recipe}_build "\$here" "\$prefix" "\$jobs"
+SCRIPT
+}
+
+qt_source_readme() {
+    local recipe=$1 name=$2
+    cat <<README
+$name
+
+The source of the Qt libraries shipped with Tulvobash II ($recipe build), as they were built:
+
+  debian/           Debian's source package of qtbase (the .dsc, the upstream .orig tarball
+                    and Debian's own .debian tarball), unpacked by dpkg-source -x
+  scripts/          the recipe: scripts/$recipe-qt.sh (its configure options, its patches,
+                    scripts/$recipe-qt*.patch, applied in order after Debian's own) and
+                    scripts/lib/qt-source.sh (fetch, patch, configure, build, install)
+  cmake/            the toolchain file, where the recipe uses one
+  configure.txt     the configure command as it was run, one argument a line (@ROOT@ is
+                    this folder, @PREFIX@ the installation folder), and
+  tree.sha256       a hash of the patched source tree, where the recipe recorded them
+  prefix-name.txt   the name of the build's cache folder, which carries a hash of the
+                    recipe and of the host's Qt tools and compiler versions
+
+To rebuild on Debian 12 (as root, or with sudo for the packages it installs):
+
+  ./rebuild /path/to/prefix [JOBS]
+
+It unpacks Debian's source from debian/ (a recipe that does not build through
+scripts/lib/qt-source.sh fetches the same version again with apt-get source), applies the
+patches, checks that the patched tree and the configure line are the ones recorded here, and
+builds and installs Qt into the prefix.
+TULVO_QT_CHECK_ONLY=1 ./rebuild /tmp/qt stops after that check. Qt is licensed under the LGPL
+3.0 (Windows) or the GPL 3.0 (browser); see the notices beside the program.
+README
+}

@@ -1,0 +1,70 @@
+#include "app/Application.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+// What the application object is given before the first window.
+class TestApplication final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void identity();
+    void colourDialogWritesNoFile();
+};
+
+// The desktop finds the game by its desktop entry's name; every window has the game's icon.
+void TestApplication::identity()
+{
+    setUpIdentity();
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.tulvobash.TulvobashII"));
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+}
+
+// Adding a custom colour must leave no settings file behind, nor on Windows a registry value.
+void TestApplication::colourDialogWritesNoFile()
+{
+    // A colour of this run alone, so that nothing saved before can pass for it.
+    const QColor marker = QColor::fromRgb(QRandomGenerator::global()->generate() | 0xff000000u);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    preventSettingsWrites();
+    {
+        QColorDialog dialog;
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        QColorDialog::setCustomColor(0, marker);
+        dialog.show();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList written;
+    while (it.hasNext())
+        written << it.next();
+    QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
+#ifdef Q_OS_WIN
+    // Windows would keep them in the registry. Read with the plain API: Qt's registry reader
+    // creates the keys it opens.
+    DWORD saved = 0;
+    DWORD size = sizeof saved;
+    const LSTATUS found =
+        RegGetValueW(HKEY_CURRENT_USER, L"Software\\QtProject\\OrganizationDefaults\\Qt\\customColors", L"0",
+                     RRF_RT_REG_DWORD, nullptr, &saved, &size);
+    QVERIFY2(found != ERROR_SUCCESS || saved != marker.rgba(), "the custom colour is in the registry");
+#endif
+}
+
+QTEST_MAIN(TestApplication)
+#include "tst_application.moc"

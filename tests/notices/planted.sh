@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The notices generator refuses a file it cannot place:
+#   planted.sh windows|web STAGE QT_PREFIX
+# On a copy of the staged folder: as staged, the notices name every file and every licence
+# text they point to exists; with one more DLL (Windows) or one more font in the data package
+# (browser), the generator fails and names the file.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bundle=$1 stage=$2 qt=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+notices() { "$root/scripts/notices" "$bundle" "$1" --version 0 --qt "$qt" --source source.tar.xz; }
+
+cp -a "$stage" "$work/as-staged"
+if notices "$work/as-staged" >/dev/null; then
+    echo "PASS: the staged folder's files are all placed"
+else
+    fail "the generator refuses the staged folder"
+fi
+# Read back apart from the generator: every file, and every file of a data package, is named.
+text=$work/as-staged/THIRD-PARTY-NOTICES.txt
+unnamed=()
+while IFS= read -r f; do
+    grep -qF -- "$f" "$text" 2>/dev/null || unnamed+=("$f")
+done < <(
+    cd "$stage"
+    find . -type f ! -name THIRD-PARTY-NOTICES.txt ! -path './LICENSES/*' | sed 's|^\./||'
+    for m in *.js.metadata; do
+        [ -f "$m" ] && python3 -c 'import json, sys
+for e in json.load(open(sys.argv[1]))["files"]: print(sys.argv[2] + ":" + e["filename"])' "$m" "${m%.js.metadata}"
+    done
+)
+missing_texts=$(grep -o 'LICENSES/[^ ,]*\.txt' "$text" 2>/dev/null | sort -u | while read -r l; do
+    [ -s "$work/as-staged/$l" ] || echo "$l"
+done)
+if [ -s "$text" ] && [ ${#unnamed[@]} = 0 ] && [ -z "$missing_texts" ]; then
+    echo "PASS: the notices name every file, and their licence texts are there"
+else
+    fail "not in the notices: ${unnamed[*]}; texts missing: $missing_texts"
+fi
+
+cp -a "$stage" "$work/planted"
+if [ "$bundle" = windows ]; then
+    planted=Qt6Network.dll
+    cp "$stage/Qt6Core.dll" "$work/planted/$planted"
+else
+    planted=/fonts/DejaVuSans.ttf
+    python3 - "$work/planted/tulvobash-data.js.metadata" "$planted" <<'PY'
+import json, sys
+path, name = sys.argv[1:]
+with open(path, encoding="utf-8") as f:
+    data = json.load(f)
+end = data["files"][-1]["end"]
+data["files"].append({"filename": name, "start": end, "end": end + 1})
+with open(path, "w", encoding="utf-8") as f:
+    json.dump(data, f)
+PY
+fi
+if out=$(notices "$work/planted" 2>&1); then
+    fail "a planted $planted passes the notices"
+elif [[ $out == *"$planted is neither"* ]]; then
+    echo "PASS: a planted $planted stops the build"
+else
+    fail "the generator fails on a planted $planted without naming it: $out"
+fi
+
+[ "$failures" = 0 ]
