@@ -640,24 +640,34 @@ async function phone(browser, servers) {
 }
 
 // Phones of other sizes, and a phone turned: the whole window on screen and centred each time,
-// and a tap still strikes.
+// and a tap strikes. Each phone is a fresh game, so that its turns fit in one level's time.
 async function phones(browser, servers) {
   const mobile = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-  const game = new Game(browser, servers.full.url, "phones", { touch: true, viewport: [390, 844, mobile] });
-  await game.open();
-  game.onScreen("at 390x844");
-  for (const [w, h, what] of [
-    [844, 390, "turned to landscape"],
-    [390, 844, "turned back"],
-    [360, 640, "on a 360x640 phone"],
-    [640, 360, "on a 360x640 phone turned"],
+  for (const turns of [
+    [
+      [390, 844, "upright"],
+      [844, 390, "turned to landscape"],
+      [390, 844, "turned back"],
+    ],
+    [
+      [360, 640, "upright"],
+      [640, 360, "turned"],
+    ],
   ]) {
-    await game.page.resize(w, h, { isLandscape: w > h });
-    await game.settle(`the window ${what}`);
-    game.onScreen(`${what} (${w}x${h})`);
+    const [[w0, h0]] = turns;
+    const game = new Game(browser, servers.full.url, `phone-${w0}x${h0}`, { touch: true, viewport: [w0, h0, mobile] });
+    await game.open();
+    let health = design.fullHealth;
+    for (const [w, h, what] of turns) {
+      if (w !== game.window.screen.w || h !== game.window.screen.h) {
+        await game.page.resize(w, h, { isLandscape: w > h });
+        await game.settle(`the window ${what}`);
+      }
+      game.onScreen(`${what} (${w}x${h})`);
+      await game.strike(1, (health -= DAMAGE[0]), ` by a tap ${what}`);
+    }
+    await game.close();
   }
-  await game.strike(1, design.fullHealth - DAMAGE[0], " by a tap after the turns");
-  await game.close();
 }
 
 // What a screen reader hears follows the game: the health after a strike, the countdown as it
