@@ -3,12 +3,15 @@
 # Debian 13 (Qt 6.8.2, emscripten 3.1.69, within the range this Qt supports); scripts/web-build
 # runs it in a Debian 13 system of its own on any other host. The cache's name carries a hash of
 # this file, its patches and the versions of the host Qt and of emscripten, so changing any of
-# them builds a fresh Qt and a stale one is never used.
+# them builds a fresh Qt and a stale one is never used. The build itself is
+# scripts/lib/qt-source.sh's, shared with the Windows Qt.
 #
 # The Qt is static and single-threaded (a page needs no special headers to run it) and has no
 # asyncify: in a page the program never runs a nested event loop (the game's boxes and dialogs
 # open modal and their callers go on at once), and a program without asyncify is a good deal
 # smaller and faster. Its patches are scripts/web-qt-*.patch, each saying what it mends.
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib/qt-source.sh"
 
 qt_web_packages=(dpkg-dev patch xz-utils ca-certificates cmake ninja-build python3 qt6-base-dev
     qt6-base-dev-tools emscripten)
@@ -84,11 +87,16 @@ qt_web_cmake_options=(
     -DFEATURE_whatsthis=OFF
 )
 
+# Every file the recipe consists of, relative to the tree's root: what the cache's name
+# hashes and what the source archive carries.
+qt_web_patches=(scripts/web-qt-fonts.patch scripts/web-qt-stylesheet.patch scripts/web-qt-windows.patch)
+qt_web_recipe=(scripts/web-qt.sh scripts/lib/qt-source.sh "${qt_web_patches[@]}")
+
 # Prints the folder the web Qt is (or will be) installed in.
 qt_web_prefix() {
     local root=$1 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tulvobash hash
     hash=$({
-        cat "${BASH_SOURCE[0]}" "$root"/scripts/web-qt-*.patch
+        (cd "$root" && cat "${qt_web_recipe[@]}")
         dpkg-query -W -f='${Version}\n' qt6-base-dev-tools emscripten
     } | sha256sum | cut -c 1-16)
     echo "$cache/qt-web-$hash"
@@ -113,43 +121,22 @@ qt_web_environment() {
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 }
 
+# The toolchain's set-up in the empty prefix, and Debian's source made fit for a static program:
+# Debian's Qt leaves its plugins out of a program by default, and a static program needs its
+# platform plugin linked in.
+qt_web_setup() {
+    local prefix=$1 src=$2
+    qt_web_emsdk "$prefix"
+    qt_web_environment "$prefix"
+    patch -d "$src" -p1 -R <"$src/debian/patches/enable_skip_plugins.patch"
+}
+
 # Builds and installs the web Qt into PREFIX unless a finished one is already there.
 qt_web_build() {
     local root=$1 prefix=$2 jobs=$3
-    [ -f "$prefix/.complete" ] && return 0
-    local work=$prefix.work version
-    version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
-    rm -rf "$work" "$prefix"
-    mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/src"
-    qt_web_emsdk "$prefix"
-    qt_web_environment "$prefix"
-
-    # A private apt configuration with a source line, so the system's sources stay as they are.
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-        "http://deb.debian.org/debian $(. /etc/os-release && echo "$VERSION_CODENAME") main" \
-        >"$work/apt/sources.list"
-    local apt=(-o "Dir::Etc::SourceList=$work/apt/sources.list"
-        -o "Dir::Etc::SourceParts=$work/apt/parts" -o "Dir::State::Lists=$work/apt/lists"
-        -o "APT::Sandbox::User=root")
-    apt-get "${apt[@]}" update
-    (cd "$work/src" && apt-get "${apt[@]}" source "qt6-base=$version")
-    local src patch
-    src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
-    # Debian's Qt leaves its plugins out of a program by default; a static program needs its
-    # platform plugin linked in.
-    patch -d "$src" -p1 -R <"$src/debian/patches/enable_skip_plugins.patch"
-    for patch in "$root"/scripts/web-qt-*.patch; do
-        patch -d "$src" -p1 --forward <"$patch"
-    done
-
-    cmake -S "$src" -B "$work/build" -G Ninja \
-        -DCMAKE_INSTALL_PREFIX="$prefix" \
+    qt_source_build "$root" "$prefix" "$jobs" qt_web_setup qt_web_patches qt_web_recipe \
         -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten \
         -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         "${qt_web_cmake_options[@]}"
-    cmake --build "$work/build" -j "$jobs"
-    cmake --install "$work/build"
-    touch "$prefix/.complete"
-    rm -rf "$work"
 }

@@ -7,8 +7,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/qt-source.sh"
 # Writes the source of the Qt in PREFIX as one folder: Debian's source package, the recipe's
 # files (scripts/RECIPE-qt.sh with its patches and this file), the configure line, and a
 # rebuild script with a README. RECIPE (windows, web) names the recipe's functions
-# qt_RECIPE_packages, qt_RECIPE_prefix and qt_RECIPE_build. A prefix built before its recipe
-# kept its source gets Debian's source of the host's Qt fetched again and the tree's recipe.
+# qt_RECIPE_packages, qt_RECIPE_prefix and qt_RECIPE_build. The archive is made from the
+# prefix's source/ folder alone, so the host need not be the Debian release the Qt was built on
+# (the browser's Qt is built in a Debian 13 system). A prefix built before its recipe kept its
+# source gets Debian's source of the host's Qt fetched again and the tree's recipe.
 qt_source_archive() {
     local root=$1 prefix=$2 recipe=$3 out=$4 name work dir file
     name=$(basename "$out" .tar.xz)
@@ -31,29 +33,40 @@ qt_source_archive() {
         for file in "scripts/$recipe-qt.sh" scripts/"$recipe"-qt*.patch scripts/lib/qt-source.sh; do
             [ -f "$root/$file" ] && install -D -m 644 "$root/$file" "$dir/$file"
         done
+        echo "$(qt_source_release number) $(qt_source_release codename)" >"$dir/debian-release.txt"
     fi
     install -D -m 644 "$root/scripts/lib/apt.sh" "$dir/scripts/lib/apt.sh"
     echo "$(basename "$prefix")" >"$dir/prefix-name.txt"
-    qt_source_rebuild_script "$recipe" >"$dir/rebuild"
+    local release
+    read -r -a release <"$dir/debian-release.txt"
+    qt_source_rebuild_script "$recipe" "${release[@]}" >"$dir/rebuild"
     chmod 755 "$dir/rebuild"
-    qt_source_readme "$recipe" "$name" >"$dir/README.txt"
+    qt_source_readme "$recipe" "$name" "${release[@]}" >"$dir/README.txt"
     rm -f "$out"
     (cd "$work" && tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cf - "$name" |
         xz -0 -T 4 >"$out")
     rm -rf "$work"
 }
 
+# qt_source_rebuild_script RECIPE NUMBER CODENAME: the archive's rebuild script, for the Debian
+# release the Qt was built on (its compilers and Qt tools are that release's).
 qt_source_rebuild_script() {
-    local recipe=$1
+    local recipe=$1 number=$2 codename=$3
     cat <<SCRIPT
 #!/usr/bin/env bash
 # Rebuilds this Qt from the source beside this script: ./rebuild PREFIX [JOBS]
-# With TULVO_QT_CHECK_ONLY=1 it only compares the patched tree and the configure line with the
-# ones recorded here.
+# on Debian $number ($codename), where it was built. With TULVO_QT_CHECK_ONLY=1 it only compares
+# the patched tree and the configure line with the ones recorded here.
 set -euo pipefail
 here=\$(cd "\$(dirname "\$0")" && pwd)
 prefix=\$(realpath -m "\${1:?usage: rebuild PREFIX [JOBS]}")
 jobs=\${2:-\$(nproc)}
+if [ "\$(. /etc/os-release && echo "\$VERSION_CODENAME")" != $codename ]; then
+    echo "rebuild: this Qt was built on Debian $number ($codename), with that release's compilers" \\
+        "and Qt tools; run it on a Debian $number system, or in one made by the game's" \\
+        "scripts/debian-chroot --bind \$here --bind \$(dirname "\$prefix") $codename \$here/rebuild \$prefix" >&2
+    exit 1
+fi
 source "\$here/scripts/lib/apt.sh"
 source "\$here/scripts/$recipe-qt.sh"
 apt_install_missing "\${qt_${recipe}_packages[@]}"
@@ -71,7 +84,7 @@ SCRIPT
 }
 
 qt_source_readme() {
-    local recipe=$1 name=$2
+    local recipe=$1 name=$2 number=$3 codename=$4
     cat <<README
 $name
 
@@ -86,10 +99,13 @@ The source of the Qt libraries shipped with Tulvobash II ($recipe build), as the
   configure.txt     the configure command as it was run, one argument a line (@ROOT@ is
                     this folder, @PREFIX@ the installation folder), and
   tree.sha256       a hash of the patched source tree, where the recipe recorded them
+  debian-release.txt  the Debian release it was built on
   prefix-name.txt   the name of the build's cache folder, which carries a hash of the
                     recipe and of the host's Qt tools and compiler versions
 
-To rebuild on Debian 12 (as root, or with sudo for the packages it installs):
+To rebuild on Debian $number ($codename), the release it was built on (as root, or with sudo for
+the packages it installs; on another system, in a Debian $number system such as the one the
+game's scripts/debian-chroot $codename makes):
 
   ./rebuild /path/to/prefix [JOBS]
 

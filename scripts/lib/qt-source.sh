@@ -4,8 +4,9 @@
 # everything else is done the same way here.
 #
 # The finished prefix keeps, under source/, what it was built from: Debian's source package as
-# apt-get fetched it, the recipe's files, the configure line and a hash of the patched tree. The
-# source archive is made from that folder, so it holds exactly what the shipped Qt came from.
+# apt-get fetched it, the recipe's files, the configure line, a hash of the patched tree and the
+# Debian release it was built on. The source archive is made from that folder alone, so it holds
+# exactly what the shipped Qt came from, also where that release is not the host's.
 
 # The configure line as written down: the tree's and the prefix's folders stand as @ROOT@ and
 # @PREFIX@, so that a rebuild elsewhere can be compared with it.
@@ -23,10 +24,18 @@ qt_source_tree_hash() {
     (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) | sha256sum | cut -d ' ' -f 1
 }
 
+# This system's Debian release: its number (12, 13) or its codename (bookworm, trixie).
+qt_source_release() {
+    (
+        . /etc/os-release
+        if [ "$1" = codename ]; then echo "$VERSION_CODENAME"; else echo "$VERSION_ID"; fi
+    )
+}
+
 # qt_source_fetch VERSION DEST WORK: Debian's source package qt6-base VERSION (its .dsc and
 # tarballs) into DEST. TULVO_QT_SOURCE names a folder that already holds them (a rebuild from
-# the source archive); otherwise apt-get fetches them with a private configuration that has a
-# source line, so the system's sources stay as they are.
+# the source archive); otherwise apt-get fetches them from this system's own release with a
+# private configuration that has a source line, so the system's sources stay as they are.
 qt_source_fetch() {
     local version=$1 dest=$2 work=$3
     mkdir -p "$dest"
@@ -36,7 +45,7 @@ qt_source_fetch() {
     fi
     mkdir -p "$work/apt/lists/partial" "$work/apt/parts"
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-        "http://deb.debian.org/debian bookworm main" >"$work/apt/sources.list"
+        "http://deb.debian.org/debian $(qt_source_release codename) main" >"$work/apt/sources.list"
     local apt=(-o "Dir::Etc::SourceList=$work/apt/sources.list"
         -o "Dir::Etc::SourceParts=$work/apt/parts" -o "Dir::State::Lists=$work/apt/lists"
         -o "APT::Sandbox::User=root")
@@ -46,8 +55,9 @@ qt_source_fetch() {
 
 # qt_source_build ROOT PREFIX JOBS SETUP PATCHES RECIPE [CMAKE_ARG...]
 # Builds and installs qtbase of the host's Qt version into PREFIX unless a finished one is
-# already there. SETUP is a function called with PREFIX once the prefix is empty (or ""),
-# PATCHES and RECIPE name arrays of files under ROOT: the patches applied in order and every
+# already there. SETUP is a function (or "") called with PREFIX and the unpacked source's folder
+# before the recipe's patches: the toolchain's set-up, and any change to Debian's own patching
+# that is not a patch of ours (its tree is hashed after both). PATCHES and RECIPE name arrays of files under ROOT: the patches applied in order and every
 # file the recipe consists of (kept for the source archive). When TULVO_QT_EXPECT names a
 # folder (a source archive's), the patched tree and the configure line must be the ones
 # recorded there, and TULVO_QT_CHECK_ONLY=1 stops once they are compared.
@@ -60,12 +70,13 @@ qt_source_build() {
     version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
     rm -rf "$work" "$prefix"
     mkdir -p "$work/src" "$kept"
-    [ -z "$setup" ] || "$setup" "$prefix"
+    echo "$(qt_source_release number) $(qt_source_release codename)" >"$kept/debian-release.txt"
 
     qt_source_fetch "$version" "$kept/debian" "$work"
     (cd "$work/src" && dpkg-source -x "$kept"/debian/*.dsc)
     local src file
     src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
+    [ -z "$setup" ] || "$setup" "$prefix" "$src"
     for file in "${qt_source_patches[@]}"; do
         patch -d "$src" -p1 --forward <"$root/$file"
     done

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The notices generator refuses a file it cannot place:
-#   planted.sh windows|web STAGE QT_PREFIX
+#   planted.sh windows|web STAGE QT_PREFIX [--system DIR]
 # On a copy of the staged folder: as staged, the notices name every file and every licence
-# text they point to exists; with one more DLL (Windows) or one more font in the data package
-# (browser), the generator fails and names the file.
+# text they point to exists; with one more DLL (Windows) or one more font in the data package's
+# list in its loader (browser), the generator fails and names the file. --system goes to the
+# generator as it is.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 bundle=$1 stage=$2 qt=$3
+shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -16,7 +18,8 @@ fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
-notices() { "$root/scripts/notices" "$bundle" "$1" --version 0 --qt "$qt" --source source.tar.xz; }
+generator=("$@")
+notices() { "$root/scripts/notices" "$bundle" "$1" --version 0 --qt "$qt" --source source.tar.xz "${generator[@]}"; }
 
 cp -a "$stage" "$work/as-staged"
 if notices "$work/as-staged" >/dev/null; then
@@ -32,9 +35,9 @@ while IFS= read -r f; do
 done < <(
     cd "$stage"
     find . -type f ! -name THIRD-PARTY-NOTICES.txt ! -path './LICENSES/*' | sed 's|^\./||'
-    for m in *.js.metadata; do
-        [ -f "$m" ] && python3 -c 'import json, sys
-for e in json.load(open(sys.argv[1]))["files"]: print(sys.argv[2] + ":" + e["filename"])' "$m" "${m%.js.metadata}"
+    for package in *.data; do
+        [ -f "$package" ] || continue
+        grep -o '"filename": *"[^"]*"' "${package%.data}-data.js" | sed "s|^\"filename\": *\"|$package:|; s|\"\$||"
     done
 )
 missing_texts=$(grep -o 'LICENSES/[^ ,]*\.txt' "$text" 2>/dev/null | sort -u | while read -r l; do
@@ -52,16 +55,10 @@ if [ "$bundle" = windows ]; then
     cp "$stage/Qt6Core.dll" "$work/planted/$planted"
 else
     planted=/fonts/DejaVuSans.ttf
-    python3 - "$work/planted/tulvobash-data.js.metadata" "$planted" <<'PY'
-import json, sys
-path, name = sys.argv[1:]
-with open(path, encoding="utf-8") as f:
-    data = json.load(f)
-end = data["files"][-1]["end"]
-data["files"].append({"filename": name, "start": end, "end": end + 1})
-with open(path, "w", encoding="utf-8") as f:
-    json.dump(data, f)
-PY
+    # One more entry at the head of the loader's list, as the packager writes its entries.
+    loader=$work/planted/tulvobash-data.js
+    grep -q '"files": *\[' "$loader" || fail "no list of files in $loader"
+    sed -i "0,/\"files\": *\[/s||&{\"filename\": \"$planted\", \"start\": 0, \"end\": 1}, |" "$loader"
 fi
 if out=$(notices "$work/planted" 2>&1); then
     fail "a planted $planted passes the notices"
