@@ -9,7 +9,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/qt-archive.sh"
 
 bundle_licences() {
-    local bundle=$1 stage=$2 version=$3 qt=$4 archive=$5 system=(${6:+--system "$6"}) root
+    local bundle=$1 stage=$2 version=$3 qt=$4 archive=$5 system=() root
+    [ -z "${6:-}" ] || system=(--system "$6")
     root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
     "$root/scripts/notices" "$bundle" "$stage" --version "$version" --qt "$qt" \
         --source "$(basename "$archive")" "${system[@]}"
