@@ -66,12 +66,20 @@ inline constexpr std::array Controls{
 
 namespace detail {
 
-constexpr const Control *weaponControl(Kind kind, int weapon)
+// Where weapon `weapon`'s control of `kind` stands in Controls; Controls.size() when there is
+// none or more than one. An index, not a pointer: a sanitizer's null checks on pointers are
+// not constant expressions, and the table is checked at compile time in every build.
+constexpr std::size_t weaponControl(Kind kind, int weapon)
 {
-    const Control *found = nullptr;
-    for (const Control &c : Controls)
-        if (c.kind == kind && c.weapon == weapon && weapon != 0)
-            found = found ? nullptr : &c; // two would be a slip: none is found then
+    std::size_t found = Controls.size();
+    for (std::size_t i = 0; i < Controls.size(); ++i) {
+        const Control &c = Controls[i];
+        if (c.kind != kind || c.weapon != weapon || weapon == 0)
+            continue;
+        if (found != Controls.size())
+            return Controls.size(); // two would be a slip: none is found then
+        found = i;
+    }
     return found;
 }
 
@@ -80,7 +88,8 @@ constexpr const Control *weaponControl(Kind kind, int weapon)
 constexpr bool keyedToTheGame()
 {
     for (const tulvo::Weapon &w : tulvo::WeaponTable)
-        if (!weaponControl(Kind::Button, w.weapon) || !weaponControl(Kind::ClipPlayer, w.weapon))
+        if (weaponControl(Kind::Button, w.weapon) == Controls.size() ||
+            weaponControl(Kind::ClipPlayer, w.weapon) == Controls.size())
             return false;
     std::size_t keyed = 0;
     for (const Control &c : Controls)
@@ -97,11 +106,11 @@ static_assert(detail::keyedToTheGame(),
 // Weapon k's button and player; k must be one of the game's weapons.
 constexpr const Control &buttonOf(int weapon)
 {
-    return *detail::weaponControl(Kind::Button, weapon);
+    return Controls[detail::weaponControl(Kind::Button, weapon)];
 }
 constexpr const Control &playerOf(int weapon)
 {
-    return *detail::weaponControl(Kind::ClipPlayer, weapon);
+    return Controls[detail::weaponControl(Kind::ClipPlayer, weapon)];
 }
 
 // The control named `name`; nullptr when the design has none.
