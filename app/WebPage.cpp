@@ -21,6 +21,8 @@
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
+#include <QtCore/private/qstdweb_p.h>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/private/qhighdpiscaling_p.h>
 #include <QtWidgets/private/qmenubar_p.h>
 #include <qpa/qplatformscreen.h>
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,31 +104,50 @@ class PageScale final : public QObject {
 public:
     explicit PageScale(QScreen *screen) : QObject(screen), m_screen(screen)
     {
-        connect(screen, &QScreen::geometryChanged, this, &PageScale::refit);
+        connect(screen, &QScreen::geometryChanged, this, [this] {
+            // A menu open as the page turns would stand where the window no longer is.
+            QGuiApplicationPrivate::closeAllPopups();
+            refit();
+        });
         qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->isWindow())
+        // A window's size is settled only after it shows, once its frame has been measured:
+        // its resizes count as much as its coming and going.
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Resize) &&
+            watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
             QMetaObject::invokeMethod(this, &PageScale::refit, Qt::QueuedConnection);
         return false;
     }
 
 private:
-    // The scale at which every plain window fits the page's free area.
+    // The page's frame round a window that has one, in the page's pixels: a border of 4 all
+    // round and, above, a title bar of 18 with 4 below it. Read from the page's layout it
+    // comes out empty while the window is being laid out again, and the fit would then depend
+    // on the moment it was worked out.
+    static QMargins frameOf(const QWidget *widget)
+    {
+        if (widget->windowFlags().testFlag(Qt::FramelessWindowHint))
+            return {};
+        return {4, 4 + 22, 4, 4};
+    }
+
+    // The scale at which every plain window fits the page's free area: the page's size and the
+    // windows' designed sizes alone decide it.
     qreal wanted() const
     {
         // The page's pixels, less one for the rounding of the scaled size.
         const QSize room = m_screen->handle()->availableGeometry().size() - QSize(1, 1);
         qreal scale = 1;
         for (const QWidget *widget : QApplication::topLevelWidgets()) {
-            if (!isPlainWindow(widget) || !widget->windowHandle()->handle())
+            if (!isPlainWindow(widget))
                 continue;
-            const QMargins frame = widget->windowHandle()->handle()->frameMargins(); // the page's
-            const QSize client = widget->size();                                     // designed pixels
+            const QMargins frame = frameOf(widget); // the page's pixels
+            const QSize client = widget->size();    // designed pixels
             if (client.isEmpty())
                 continue;
             scale = std::min({scale, qreal(room.width() - frame.left() - frame.right()) / client.width(),
@@ -137,7 +159,9 @@ private:
 
     void refit()
     {
-        if (m_refitting)
+        // A menu or a tool tip is placed for the scale it opened at: the fit waits until it
+        // has gone, and its going brings the fit back here.
+        if (m_refitting || QApplication::activePopupWidget())
             return;
         const qreal scale = wanted();
         if (qFuzzyCompare(scale, m_scale))
@@ -272,15 +296,13 @@ private:
     }
 };
 
-// The title bars are the page's own elements, which this Qt names a face no page has: they
-// are drawn in the page's sans-serif face, as the game's captions are, and on a screen worked
-// by fingers their close boxes are big enough for one.
-void styleTitleBars()
+// The shadow roots in which this Qt builds the page's screens, one in each container.
+std::vector<emscripten::val> screenRoots()
 {
+    std::vector<emscripten::val> roots;
     const emscripten::val containers = emscripten::val::module_property("qtContainerElements");
     if (!containers.isArray())
-        return;
-    const emscripten::val document = emscripten::val::global("document");
+        return roots;
     const int count = containers["length"].as<int>();
     for (int i = 0; i < count; ++i) {
         const emscripten::val container = containers[i];
@@ -288,15 +310,44 @@ void styleTitleBars()
             continue;
         const emscripten::val host =
             container.call<emscripten::val>("querySelector", std::string("#qt-shadow-container"));
-        if (host.isNull() || host["shadowRoot"].isNull())
-            continue;
+        if (!host.isNull() && !host["shadowRoot"].isNull())
+            roots.push_back(host["shadowRoot"]);
+    }
+    return roots;
+}
+
+// The title bars are the page's own elements, which this Qt names a face no page has: they
+// are drawn in the page's sans-serif face, as the game's captions are, and on a screen worked
+// by fingers their close boxes are big enough for one.
+void styleTitleBars()
+{
+    const emscripten::val document = emscripten::val::global("document");
+    for (emscripten::val root : screenRoots()) {
         emscripten::val style = document.call<emscripten::val>("createElement", std::string("style"));
         style.set("textContent",
                   std::string(".title-bar .window-name { font-family: 'Liberation Sans', Arial, "
                               "Helvetica, sans-serif; }\n"
                               "@media (pointer: coarse) { .title-bar .image-button { width: 28px; "
                               "height: 28px; } }\n"));
-        host["shadowRoot"].call<void>("appendChild", style);
+        root.call<void>("appendChild", style);
+    }
+}
+
+// A press on the page beside the windows closes an open menu, as a click outside it does on
+// the desktop: this Qt hears only what lands on a window, and a finger has nothing else to
+// close a menu with.
+void closeMenusBeside()
+{
+    static std::vector<std::unique_ptr<qstdweb::EventCallback>> listeners;
+    for (const emscripten::val &root : screenRoots()) {
+        const emscripten::val screen = root.call<emscripten::val>("querySelector", std::string(".qt-screen"));
+        if (screen.isNull() || screen.isUndefined())
+            continue;
+        listeners.push_back(
+            std::make_unique<qstdweb::EventCallback>(screen, "pointerdown", [screen](emscripten::val event) {
+                if (event["target"].strictlyEquals(screen) && QApplication::activePopupWidget())
+                    QGuiApplicationPrivate::closeAllPopups();
+            }));
     }
 }
 
@@ -390,6 +441,7 @@ void beforeLoop()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { tellPage("tulvobashEnded"); });
     styleTitleBars();
+    closeMenusBeside();
     if (Form1 && Form1->Label1 && Form1->Gauge1)
         new StatusToPage(Form1->Label1, Form1->Gauge1);
 }

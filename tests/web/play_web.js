@@ -337,7 +337,9 @@ class Game {
     return this.shot("moved");
   }
 
-  async openMenu(menu, again = false) {
+  // A menu opens under its entry, and the window stays as it was: its place and scale are the
+  // page's and the windows', never a menu's.
+  async openMenu(menu) {
     const before = await this.follow(await this.shot("menu-bar"));
     // The entries as first found: an entry left highlighted would hide its text.
     const entries = this.entries || this.menuEntries(before);
@@ -348,19 +350,14 @@ class Game {
     const want = design.menu[menu].items.length;
     const lines = await this.waitFor(`the menu under entry ${menu}`, SOON, (s) => {
       const box = boxOf(s, MAROON, undefined, 2);
-      if (box && (box.x !== this.client.x || box.y !== this.client.y)) return "moved";
+      if (box && (box.x !== this.client.x || box.y !== this.client.y || box.w !== this.clientSize.w)) return { moved: box };
       const found = this.menuLines(s, before, entry);
       return found.length >= want ? found : null;
     }, "menu");
-    if (lines === "moved" && !again) {
-      // The window moved as its menu opened: the menu is closed and opened again where it is now.
-      log(`${this.label}: the window moved as menu ${menu} opened`);
-      await this.press(Math.floor(before.width / 2), Math.floor(this.window.y / 2));
-      await this.follow(await this.shot("moved"));
-      await sleep(300);
-      return this.openMenu(menu, true);
+    if (lines.moved) {
+      const { x, y, w, h } = lines.moved;
+      throw new Failure(`${this.label}: the window moved as menu ${menu} opened (client area ${this.clientSize.w}x${this.clientSize.h} at ${this.client.x},${this.client.y} → ${w}x${h} at ${x},${y})`);
     }
-    if (lines === "moved") throw new Failure(`${this.label}: the window moved again as menu ${menu} opened`);
     return { entry, lines };
   }
 
@@ -658,12 +655,19 @@ async function phones(browser, servers) {
     const game = new Game(browser, servers.full.url, `phone-${w0}x${h0}`, { touch: true, viewport: [w0, h0, mobile] });
     await game.open();
     let health = design.fullHealth;
+    // The window at each page size, as first shown there: the same whenever the page is that
+    // size again, whatever it was in between.
+    const shown = new Map();
     for (const [w, h, what] of turns) {
       if (w !== game.window.screen.w || h !== game.window.screen.h) {
         await game.page.resize(w, h, { isLandscape: w > h });
         await game.settle(`the window ${what}`);
       }
       game.onScreen(`${what} (${w}x${h})`);
+      const window = JSON.stringify({ client: game.client, size: game.clientSize });
+      if (shown.has(`${w}x${h}`) && shown.get(`${w}x${h}`) !== window)
+        throw new Failure(`${game.label}: at ${w}x${h} the window is ${window} ${what}, not ${shown.get(`${w}x${h}`)} as before`);
+      shown.set(`${w}x${h}`, window);
       await game.strike(1, (health -= DAMAGE[0]), ` by a tap ${what}`);
     }
     await game.close();
