@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,17 @@ void tellPage(const char *name, Args &&...args)
         function(std::forward<Args>(args)...);
 }
 
+// The frame the page draws round a window that has one, in the page's pixels, whatever the
+// scale: a border of 4 all round and, above, a title bar of 18 with 4 below it. Read from the
+// page's layout it comes out empty or short while the window is laid out again, and the
+// window's size and the fit would then depend on the moment it was read.
+QMargins pageFrame(Qt::WindowFlags flags)
+{
+    if (flags.testFlag(Qt::FramelessWindowHint) || (flags & Qt::WindowType_Mask) == Qt::Popup)
+        return {};
+    return {4, 4 + 22, 4, 4};
+}
+
 // A page is no desktop with a place of its own: the window keeps its designed size in the
 // middle of the page, and goes back there as the page changes size.
 class PageFrames final : public MeasuredFrames {
@@ -59,6 +71,18 @@ public:
     }
 
     bool followsScreen() const override { return true; }
+
+    // The page's frame is known before a window shows and never changes: in device pixels, as
+    // the page's pixels are drawn on the screen.
+    std::optional<QMargins> announced(QWindow *window) override
+    {
+        const qreal density = window && window->screen() ? window->screen()->handle()->devicePixelRatio() : 1;
+        const QMargins frame = pageFrame(window ? window->flags() : Qt::Window);
+        return QMargins(qRound(frame.left() * density), qRound(frame.top() * density),
+                        qRound(frame.right() * density), qRound(frame.bottom() * density));
+    }
+
+    void watch(QWindow *, QObject *, std::function<void(const QMargins &)>) override {}
 };
 
 // The browser runs the only event loop there is: a modal window is shown and its caller goes
@@ -125,33 +149,21 @@ protected:
     }
 
 private:
-    // The page's frame round a window that has one, in the page's pixels: a border of 4 all
-    // round and, above, a title bar of 18 with 4 below it. Read from the page's layout it
-    // comes out empty while the window is being laid out again, and the fit would then depend
-    // on the moment it was worked out.
-    static QMargins frameOf(const QWidget *widget)
-    {
-        if (widget->windowFlags().testFlag(Qt::FramelessWindowHint))
-            return {};
-        return {4, 4 + 22, 4, 4};
-    }
-
-    // The scale at which every plain window fits the page's free area: the page's size and the
-    // windows' designed sizes alone decide it.
+    // The scale at which every plain window fits the page's free area, frame and all: the
+    // page's size and the windows' designed sizes alone decide it. A window's client area is
+    // its designed size less the frame at the scale it was fitted at, the one in force.
     qreal wanted() const
     {
         // The page's pixels, less one for the rounding of the scaled size.
-        const QSize room = m_screen->handle()->availableGeometry().size() - QSize(1, 1);
+        const QSizeF room = m_screen->handle()->availableGeometry().size() - QSize(1, 1);
         qreal scale = 1;
         for (const QWidget *widget : QApplication::topLevelWidgets()) {
-            if (!isPlainWindow(widget))
+            if (!isPlainWindow(widget) || widget->size().isEmpty())
                 continue;
-            const QMargins frame = frameOf(widget); // the page's pixels
-            const QSize client = widget->size();    // designed pixels
-            if (client.isEmpty())
-                continue;
-            scale = std::min({scale, qreal(room.width() - frame.left() - frame.right()) / client.width(),
-                              qreal(room.height() - frame.top() - frame.bottom()) / client.height()});
+            const QMargins frame = pageFrame(widget->windowFlags()); // the page's pixels
+            const QSizeF outer = QSizeF(widget->size()) +            // designed pixels
+                                 QSizeF(frame.left() + frame.right(), frame.top() + frame.bottom()) / m_scale;
+            scale = std::min({scale, room.width() / outer.width(), room.height() / outer.height()});
         }
         // Never so small that nothing can be read or hit.
         return std::max(scale, qreal(0.25));
