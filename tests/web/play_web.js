@@ -331,7 +331,8 @@ class Game {
   // Follows the window if it has moved or changed its scale since it was last found.
   async follow(s) {
     const box = boxOf(s, MAROON, undefined, 2);
-    if (!box || (box.x === this.client.x && box.y === this.client.y && box.w === this.clientSize.w)) return s;
+    // A box or a dialog over the window covers it; it has not moved.
+    if (!box || box.w <= 200 || box.h <= 150 || (box.x === this.client.x && box.y === this.client.y && box.w === this.clientSize.w)) return s;
     log(`${this.label}: the window moved (client area ${box.w}x${box.h} at ${box.x},${box.y})`);
     await this.settle("the window, moved");
     return this.shot("moved");
