@@ -21,6 +21,8 @@
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
+#include <QtCore/private/qstdweb_p.h>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/private/qhighdpiscaling_p.h>
 #include <QtWidgets/private/qmenubar_p.h>
 #include <qpa/qplatformscreen.h>
@@ -31,7 +33,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +46,17 @@ void tellPage(const char *name, Args &&...args)
     const emscripten::val function = emscripten::val::module_property(name);
     if (function.typeOf().as<std::string>() == "function")
         function(std::forward<Args>(args)...);
+}
+
+// The frame the page draws round a window that has one, in the page's pixels, whatever the
+// scale: a border of 4 all round and, above, a title bar of 18 with 4 below it. Read from the
+// page's layout it comes out empty or short while the window is laid out again, and the
+// window's size and the fit would then depend on the moment it was read.
+QMargins pageFrame(Qt::WindowFlags flags)
+{
+    if (flags.testFlag(Qt::FramelessWindowHint) || (flags & Qt::WindowType_Mask) == Qt::Popup)
+        return {};
+    return {4, 4 + 22, 4, 4};
 }
 
 // A page is no desktop with a place of its own: the window keeps its designed size in the
@@ -56,6 +71,18 @@ public:
     }
 
     bool followsScreen() const override { return true; }
+
+    // The page's frame is known before a window shows and never changes: in device pixels, as
+    // the page's pixels are drawn on the screen.
+    std::optional<QMargins> announced(QWindow *window) override
+    {
+        const qreal density = window && window->screen() ? window->screen()->handle()->devicePixelRatio() : 1;
+        const QMargins frame = pageFrame(window ? window->flags() : Qt::Window);
+        return QMargins(qRound(frame.left() * density), qRound(frame.top() * density),
+                        qRound(frame.right() * density), qRound(frame.bottom() * density));
+    }
+
+    void watch(QWindow *, QObject *, std::function<void(const QMargins &)>) override {}
 };
 
 // The browser runs the only event loop there is: a modal window is shown and its caller goes
@@ -101,35 +128,42 @@ class PageScale final : public QObject {
 public:
     explicit PageScale(QScreen *screen) : QObject(screen), m_screen(screen)
     {
-        connect(screen, &QScreen::geometryChanged, this, &PageScale::refit);
+        connect(screen, &QScreen::geometryChanged, this, [this] {
+            // A menu open as the page turns would stand where the window no longer is.
+            QGuiApplicationPrivate::closeAllPopups();
+            refit();
+        });
         qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->isWindow())
+        // A window's size is settled only after it shows, once its frame has been measured:
+        // its resizes count as much as its coming and going.
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Resize) &&
+            watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
             QMetaObject::invokeMethod(this, &PageScale::refit, Qt::QueuedConnection);
         return false;
     }
 
 private:
-    // The scale at which every plain window fits the page's free area.
+    // The scale at which every plain window fits the page's free area, frame and all: the
+    // page's size and the windows' designed sizes alone decide it. A window's client area is
+    // its designed size less the frame at the scale it was fitted at, the one in force.
     qreal wanted() const
     {
         // The page's pixels, less one for the rounding of the scaled size.
-        const QSize room = m_screen->handle()->availableGeometry().size() - QSize(1, 1);
+        const QSizeF room = m_screen->handle()->availableGeometry().size() - QSize(1, 1);
         qreal scale = 1;
         for (const QWidget *widget : QApplication::topLevelWidgets()) {
-            if (!isPlainWindow(widget) || !widget->windowHandle()->handle())
+            if (!isPlainWindow(widget) || widget->size().isEmpty())
                 continue;
-            const QMargins frame = widget->windowHandle()->handle()->frameMargins(); // the page's
-            const QSize client = widget->size();                                     // designed pixels
-            if (client.isEmpty())
-                continue;
-            scale = std::min({scale, qreal(room.width() - frame.left() - frame.right()) / client.width(),
-                              qreal(room.height() - frame.top() - frame.bottom()) / client.height()});
+            const QMargins frame = pageFrame(widget->windowFlags()); // the page's pixels
+            const QSizeF outer = QSizeF(widget->size()) +            // designed pixels
+                                 QSizeF(frame.left() + frame.right(), frame.top() + frame.bottom()) / m_scale;
+            scale = std::min({scale, room.width() / outer.width(), room.height() / outer.height()});
         }
         // Never so small that nothing can be read or hit.
         return std::max(scale, qreal(0.25));
@@ -137,7 +171,9 @@ private:
 
     void refit()
     {
-        if (m_refitting)
+        // A menu or a tool tip is placed for the scale it opened at: the fit waits until it
+        // has gone, and its going brings the fit back here.
+        if (m_refitting || QApplication::activePopupWidget())
             return;
         const qreal scale = wanted();
         if (qFuzzyCompare(scale, m_scale))
@@ -272,15 +308,13 @@ private:
     }
 };
 
-// The title bars are the page's own elements, which this Qt names a face no page has: they
-// are drawn in the page's sans-serif face, as the game's captions are, and on a screen worked
-// by fingers their close boxes are big enough for one.
-void styleTitleBars()
+// The shadow roots in which this Qt builds the page's screens, one in each container.
+std::vector<emscripten::val> screenRoots()
 {
+    std::vector<emscripten::val> roots;
     const emscripten::val containers = emscripten::val::module_property("qtContainerElements");
     if (!containers.isArray())
-        return;
-    const emscripten::val document = emscripten::val::global("document");
+        return roots;
     const int count = containers["length"].as<int>();
     for (int i = 0; i < count; ++i) {
         const emscripten::val container = containers[i];
@@ -288,15 +322,44 @@ void styleTitleBars()
             continue;
         const emscripten::val host =
             container.call<emscripten::val>("querySelector", std::string("#qt-shadow-container"));
-        if (host.isNull() || host["shadowRoot"].isNull())
-            continue;
+        if (!host.isNull() && !host["shadowRoot"].isNull())
+            roots.push_back(host["shadowRoot"]);
+    }
+    return roots;
+}
+
+// The title bars are the page's own elements, which this Qt names a face no page has: they
+// are drawn in the page's sans-serif face, as the game's captions are, and on a screen worked
+// by fingers their close boxes are big enough for one.
+void styleTitleBars()
+{
+    const emscripten::val document = emscripten::val::global("document");
+    for (emscripten::val root : screenRoots()) {
         emscripten::val style = document.call<emscripten::val>("createElement", std::string("style"));
         style.set("textContent",
                   std::string(".title-bar .window-name { font-family: 'Liberation Sans', Arial, "
                               "Helvetica, sans-serif; }\n"
                               "@media (pointer: coarse) { .title-bar .image-button { width: 28px; "
                               "height: 28px; } }\n"));
-        host["shadowRoot"].call<void>("appendChild", style);
+        root.call<void>("appendChild", style);
+    }
+}
+
+// A press on the page beside the windows closes an open menu, as a click outside it does on
+// the desktop: this Qt hears only what lands on a window, and a finger has nothing else to
+// close a menu with.
+void closeMenusBeside()
+{
+    static std::vector<std::unique_ptr<qstdweb::EventCallback>> listeners;
+    for (const emscripten::val &root : screenRoots()) {
+        const emscripten::val screen = root.call<emscripten::val>("querySelector", std::string(".qt-screen"));
+        if (screen.isNull() || screen.isUndefined())
+            continue;
+        listeners.push_back(
+            std::make_unique<qstdweb::EventCallback>(screen, "pointerdown", [screen](emscripten::val event) {
+                if (event["target"].strictlyEquals(screen) && QApplication::activePopupWidget())
+                    QGuiApplicationPrivate::closeAllPopups();
+            }));
     }
 }
 
@@ -390,6 +453,7 @@ void beforeLoop()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { tellPage("tulvobashEnded"); });
     styleTitleBars();
+    closeMenusBeside();
     if (Form1 && Form1->Label1 && Form1->Gauge1)
         new StatusToPage(Form1->Label1, Form1->Gauge1);
 }

@@ -239,7 +239,7 @@ class Game {
     const { x, y, w } = this.rect(GAUGE);
     let filled = 0;
     for (let i = 1; i < w - 1; ++i) {
-      const [r, g, b] = s.at(x + i, y + Math.max(2, Math.round(3 * this.scale)));
+      const [r, g, b] = s.at(x + i, y + Math.max(3, Math.round(6 * this.scale)));
       if (r + g + b < 96) ++filled;
     }
     return Math.round((100 * filled) / (w - 2));
@@ -331,13 +331,26 @@ class Game {
   // Follows the window if it has moved or changed its scale since it was last found.
   async follow(s) {
     const box = boxOf(s, MAROON, undefined, 2);
-    if (!box || (box.x === this.client.x && box.y === this.client.y && box.w === this.clientSize.w)) return s;
+    // A box or a dialog over the window covers it; it has not moved.
+    if (!box || box.w <= 200 || box.h <= 150 || (box.x === this.client.x && box.y === this.client.y && box.w === this.clientSize.w)) return s;
     log(`${this.label}: the window moved (client area ${box.w}x${box.h} at ${box.x},${box.y})`);
     await this.settle("the window, moved");
     return this.shot("moved");
   }
 
-  async openMenu(menu, again = false) {
+  // Whether the client area's bottom corners, below any menu, are where they were found: at
+  // another place or scale they are not.
+  standsIn(s) {
+    const left = this.client.x;
+    const right = this.client.x + this.clientSize.w - 1;
+    const bottom = this.client.y + this.clientSize.h - 1;
+    const maroon = (x, y) => near(s.at(x, y), MAROON, 2);
+    return maroon(left, bottom) && maroon(right, bottom) && !maroon(left - 2, bottom) && !maroon(right + 2, bottom) && !maroon(right, bottom + 2);
+  }
+
+  // A menu opens under its entry, and the window stays as it was: its place and scale are the
+  // page's and the windows', never a menu's.
+  async openMenu(menu) {
     const before = await this.follow(await this.shot("menu-bar"));
     // The entries as first found: an entry left highlighted would hide its text.
     const entries = this.entries || this.menuEntries(before);
@@ -347,20 +360,14 @@ class Game {
     await this.press(entry.x + Math.floor(entry.w / 2), this.client.y - Math.round(10 * this.scale));
     const want = design.menu[menu].items.length;
     const lines = await this.waitFor(`the menu under entry ${menu}`, SOON, (s) => {
-      const box = boxOf(s, MAROON, undefined, 2);
-      if (box && (box.x !== this.client.x || box.y !== this.client.y)) return "moved";
+      if (!this.standsIn(s)) return { moved: boxOf(s, MAROON, undefined, 2) || { x: 0, y: 0, w: 0, h: 0 } };
       const found = this.menuLines(s, before, entry);
       return found.length >= want ? found : null;
     }, "menu");
-    if (lines === "moved" && !again) {
-      // The window moved as its menu opened: the menu is closed and opened again where it is now.
-      log(`${this.label}: the window moved as menu ${menu} opened`);
-      await this.press(Math.floor(before.width / 2), Math.floor(this.window.y / 2));
-      await this.follow(await this.shot("moved"));
-      await sleep(300);
-      return this.openMenu(menu, true);
+    if (lines.moved) {
+      const { x, y, w, h } = lines.moved;
+      throw new Failure(`${this.label}: the window moved as menu ${menu} opened (client area ${this.clientSize.w}x${this.clientSize.h} at ${this.client.x},${this.client.y} → ${w}x${h} at ${x},${y})`);
     }
-    if (lines === "moved") throw new Failure(`${this.label}: the window moved again as menu ${menu} opened`);
     return { entry, lines };
   }
 
@@ -603,8 +610,9 @@ async function phone(browser, servers) {
   }
   await game.choose(MENU.settings, 1, "Продолжить");
   await game.countdownRuns("after Продолжить by touch");
-  // A level chosen by touch starts the time and the health afresh.
-  await game.choose(MENU.level, 1, "Любитель");
+  // A level chosen by touch starts the time and the health afresh: the longest, so that the
+  // strikes below fit in its time on a busy machine.
+  await game.choose(MENU.level, 0, "Новичок");
   let health = design.fullHealth;
   await game.strike(1, (health -= DAMAGE[0]), " by a tap");
   await game.page.touch.hold(...game.at(BUTTONS[1]), 1500);
@@ -618,10 +626,13 @@ async function phone(browser, servers) {
   const s0 = await game.shot("before-about");
   await game.choose(MENU.help, 0, "About");
   const about = await game.waitFor("About by touch", SOON, (s) => {
+    // Looked for below the game's title and menu bars and its running news line, which change
+    // by themselves as About takes the keyboard.
     const changed = { x: s.width, y: s.height, r: -1, b: -1 };
-    for (let y = 0; y < s.height; y += 1)
-      for (let x = 0; x < s.width; x += 1)
-        if (!near(s.at(x, y), s0.at(x, y), 30)) {
+    for (let y = game.client.y + Math.round(25 * game.scale); y < s.height; y += 1)
+      for (let x = game.client.x; x < game.client.x + game.clientSize.w; x += 1)
+        // Plainly changed: not the window's soft shadow on the page.
+        if (!near(s.at(x, y), s0.at(x, y), 60)) {
           changed.x = Math.min(changed.x, x);
           changed.y = Math.min(changed.y, y);
           changed.r = Math.max(changed.r, x);
@@ -630,8 +641,9 @@ async function phone(browser, servers) {
     return changed.r - changed.x > 100 * game.scale && changed.b - changed.y > 100 * game.scale ? changed : null;
   }, "about");
   await game.page.touch.tap(about.r - Math.round(12 * game.scale), about.y + Math.round(11 * game.scale));
-  const inside = { x: about.x + 20, y: about.y + 40, w: 20, h: 20 };
-  await game.waitFor("About to close by a tap on its close box", SOON, (s) => crop(s, inside) === crop(s0, inside), "about-closed");
+  // Its title bar, over what stood there before, is gone.
+  const title = { x: about.x + 30, y: about.y + 2, w: about.r - about.x - 60, h: Math.round(12 * game.scale) };
+  await game.waitFor("About to close by a tap on its close box", SOON, (s) => crop(s, title) === crop(s0, title), "about-closed");
   log(`${game.label}: About closed by a tap on its close box`);
 
   await game.choose(MENU.file, 1, "Выход");
@@ -658,12 +670,19 @@ async function phones(browser, servers) {
     const game = new Game(browser, servers.full.url, `phone-${w0}x${h0}`, { touch: true, viewport: [w0, h0, mobile] });
     await game.open();
     let health = design.fullHealth;
+    // The window at each page size, as first shown there: the same whenever the page is that
+    // size again, whatever it was in between.
+    const shown = new Map();
     for (const [w, h, what] of turns) {
       if (w !== game.window.screen.w || h !== game.window.screen.h) {
         await game.page.resize(w, h, { isLandscape: w > h });
         await game.settle(`the window ${what}`);
       }
       game.onScreen(`${what} (${w}x${h})`);
+      const window = JSON.stringify({ client: game.client, size: game.clientSize });
+      if (shown.has(`${w}x${h}`) && shown.get(`${w}x${h}`) !== window)
+        throw new Failure(`${game.label}: at ${w}x${h} the window is ${window} ${what}, not ${shown.get(`${w}x${h}`)} as before`);
+      shown.set(`${w}x${h}`, window);
       await game.strike(1, (health -= DAMAGE[0]), ` by a tap ${what}`);
     }
     await game.close();
