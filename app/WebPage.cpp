@@ -150,8 +150,9 @@ protected:
 
 private:
     // The scale at which every plain window fits the page's free area, frame and all: the
-    // page's size and the windows' designed sizes alone decide it. A window's client area is
-    // its designed size less the frame at the scale it was fitted at, the one in force.
+    // page's size and the windows' designed sizes alone decide it, never a window's size of the
+    // moment, which for a window designed by its outer size is the design less the frame at the
+    // scale it was last fitted at, and lags behind a change of scale on a slow machine.
     qreal wanted() const
     {
         // The page's pixels, less one for the rounding of the scaled size.
@@ -161,9 +162,17 @@ private:
             if (!isPlainWindow(widget) || widget->size().isEmpty())
                 continue;
             const QMargins frame = pageFrame(widget->windowFlags()); // the page's pixels
-            const QSizeF outer = QSizeF(widget->size()) +            // designed pixels
-                                 QSizeF(frame.left() + frame.right(), frame.top() + frame.bottom()) / m_scale;
-            scale = std::min({scale, room.width() / outer.width(), room.height() / outer.height()});
+            const QSizeF border(frame.left() + frame.right(), frame.top() + frame.bottom());
+            if (const QSize designed = placement::designedOuterSize(widget); designed.isValid()) {
+                // Designed by its outer size: that whole size in Qt's pixels takes the room.
+                scale = std::min({scale, room.width() / designed.width(), room.height() / designed.height()});
+                continue;
+            }
+            // Sized by its content, in Qt's pixels, with the page's frame drawn at its own size
+            // round it.
+            const QSizeF content = widget->size();
+            scale = std::min({scale, (room.width() - border.width()) / content.width(),
+                              (room.height() - border.height()) / content.height()});
         }
         // Never so small that nothing can be read or hit.
         return std::max(scale, qreal(0.25));

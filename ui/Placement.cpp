@@ -106,6 +106,9 @@ QRect toLogical(const QRect &device, qreal factor, const QPoint &origin)
 
 namespace {
 
+// Where placeOuter keeps a window's designed outer size, for whoever must fit it somewhere.
+constexpr const char *designedOuterProperty = "tulvoDesignedOuter";
+
 // How the log names a window: by its object name, else by its class.
 QString nameOf(const QWidget *window)
 {
@@ -392,9 +395,15 @@ void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient,
 {
     if (minClient.isValid())
         window->setMinimumSize(minClient);
+    window->setProperty(designedOuterProperty, outer.size());
     auto *keeper = new OuterGeometry(window, outer, std::move(frames));
     window->installEventFilter(keeper);
     keeper->place();
+}
+
+QSize designedOuterSize(const QWidget *window)
+{
+    return window ? window->property(designedOuterProperty).toSize() : QSize();
 }
 
 void centreOnScreen(QWidget *window, std::shared_ptr<FrameSource> frames)

@@ -50,4 +50,8 @@ void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient,
 // first shown.
 void centreOnScreen(QWidget *window, std::shared_ptr<FrameSource> frames = platformFrames());
 
+// The outer size `window` was designed at, frame included, when it is placed by placeOuter; an
+// invalid size for a window that takes the size of its content.
+QSize designedOuterSize(const QWidget *window);
+
 } // namespace placement

@@ -58,6 +58,7 @@ private slots:
     void pixelsOnAScreenAwayFromTheCorner_data();
     void pixelsOnAScreenAwayFromTheCorner();
     void titleBarWidthFollowsTheCaption();
+    void designedOuterSizeKept();
 };
 
 void TestPlacement::fitOnScreen_data()
@@ -305,6 +306,20 @@ void TestPlacement::titleBarWidthFollowsTheCaption()
     QFont larger = font;
     larger.setPixelSize(24);
     QVERIFY(placement::titleBarWidth(QStringLiteral("tulvobash"), larger) > shortTitle);
+}
+
+// A window placed by its outer rectangle keeps that size for whoever fits it somewhere, whatever
+// size its client area has at the moment; a window sized by its content has none.
+void TestPlacement::designedOuterSizeKept()
+{
+    QWidget placed;
+    placement::placeOuter(&placed, QRect(262, 147, 446, 427), QSize());
+    placed.resize(300, 200);
+    QCOMPARE(placement::designedOuterSize(&placed), QSize(446, 427));
+    QWidget centred;
+    placement::centreOnScreen(&centred);
+    QVERIFY(!placement::designedOuterSize(&centred).isValid());
+    QVERIFY(!placement::designedOuterSize(nullptr).isValid());
 }
 
 QTEST_MAIN(TestPlacement)
