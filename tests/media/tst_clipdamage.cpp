@@ -566,7 +566,11 @@ void TestClipDamage::swappedForAPipe()
     });
     int clips = 0, pipes = 0;
     QStringList wrong;
-    for (int i = 0; i < 3000 && wrong.isEmpty(); ++i) {
+    // At least 3000 opens, and on until both the clip and the pipe have been met: on a small or
+    // busy machine the swapper may run seldom, so the count follows what the opens saw.
+    for (int i = 0; (i < 3000 || clips == 0 || pipes == 0) && i < 1000000 && wrong.isEmpty(); ++i) {
+        if (i % 64 == 63)
+            std::this_thread::yield(); // give the swapper its turn where there is one core to share
         const OpenResult opened = Clip::open(path);
         if (opened && opened.clip->frameCount() == variants::frameCount)
             ++clips;
