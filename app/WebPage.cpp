@@ -424,10 +424,13 @@ QString programFile()
 void prepare()
 {
     // A page has no fonts of the system's: the design's face comes in the data package, and
-    // Qt's own windows speak in it too.
+    // Qt's own windows speak in it too. The folder is listed without a name filter: a filter is
+    // matched by a regular expression, whose first use costs the start more than the listing.
     const QDir fonts(QStringLiteral("/fonts"));
     QString family;
-    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+    for (const QString &file : fonts.entryList(QDir::Files, QDir::Name)) {
+        if (!file.endsWith(QLatin1String(".ttf")))
+            continue;
         const QStringList families =
             QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(fonts.filePath(file)));
         if (family.isEmpty() && !families.isEmpty())
