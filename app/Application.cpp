@@ -5,6 +5,7 @@
 #include "ui/Title.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/WindowFrame.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,7 +20,8 @@ void setUpIdentity()
 {
     QGuiApplication::setDesktopFileName(QStringLiteral(TULVO_APP_ID));
     // Every size follows once the game window has been painted (design::setGameIcon).
-    QApplication::setWindowIcon(design::firstIcon());
+    if (platformFrames()->iconBeforeFirstPaint())
+        QApplication::setWindowIcon(design::firstIcon());
 }
 
 void preventSettingsWrites()

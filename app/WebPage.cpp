@@ -72,6 +72,10 @@ public:
 
     bool followsScreen() const override { return true; }
 
+    // The page draws the icon in its own title bars only: the game's first picture comes
+    // sooner without one (styleTitleBars keeps Qt's own out of sight meanwhile).
+    bool iconBeforeFirstPaint() const override { return false; }
+
     // The page's frame is known before a window shows and never changes: in device pixels, as
     // the page's pixels are drawn on the screen.
     std::optional<QMargins> announced(QWindow *window) override
@@ -348,6 +352,10 @@ void styleTitleBars()
         style.set("textContent",
                   std::string(".title-bar .window-name { font-family: 'Liberation Sans', Arial, "
                               "Helvetica, sans-serif; }\n"
+                              // Until the game's icon comes, after the first picture, Qt's
+                              // own logo would stand in its place.
+                              ".title-bar > :first-child img[src^='data:image/svg'] { "
+                              "visibility: hidden; }\n"
                               "@media (pointer: coarse) { .title-bar .image-button { width: 28px; "
                               "height: 28px; } }\n"));
         root.call<void>("appendChild", style);

@@ -3,6 +3,7 @@
 #include "game/Clips.h"
 #include "platform/Fonts.h"
 #include "tulvo/IconSizes.h"
+#include "ui/WindowFrame.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -141,7 +142,8 @@ QIcon firstIcon()
 
 void setGameIcon(QWidget *window)
 {
-    window->setWindowIcon(firstIcon());
+    if (platformFrames()->iconBeforeFirstPaint())
+        window->setWindowIcon(firstIcon());
     window->installEventFilter(new FullIcon(window));
 }
 

@@ -56,8 +56,9 @@ QIcon iconPicture();
 // The 32-pixel icon alone: what the application and its windows carry until the first window
 // has been painted.
 QIcon firstIcon();
-// Gives `window` the first icon at once, and `window` and the application every size once
-// `window` has been painted, so that decoding them all never holds up its first picture.
+// Gives `window` the first icon at once (where the platform's frames want it before the first
+// paint), and `window` and the application every size once `window` has been painted, so that
+// decoding them all never holds up its first picture.
 void setGameIcon(QWidget *window);
 
 // Calls `changed` whenever the device pixel ratio of `widget`'s window may have changed: on the

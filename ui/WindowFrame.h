@@ -50,6 +50,12 @@ public:
     // Whether a placed window is placed again, by placeOn, each time its screen's free area
     // changes or it moves to another screen. A desktop leaves a window where the player put it.
     virtual bool followsScreen() const { return false; }
+
+    // Whether a window is given its first icon before it is first painted: a window system
+    // that takes the icon as the window is mapped (a task bar) must have it then. Where the
+    // icon is drawn only in a title bar of the platform's own, every size can follow the first
+    // picture, which then need not wait for an icon to be decoded and encoded again.
+    virtual bool iconBeforeFirstPaint() const { return true; }
 };
 
 // What Qt itself measures of the frame once a window shows: the only word there is where Qt

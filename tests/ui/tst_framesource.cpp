@@ -1,7 +1,11 @@
 #include "platform/Logging.h"
+#include "tulvo/IconSizes.h"
+#include "ui/Design.h"
 #include "ui/Placement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QTest>
@@ -19,12 +23,14 @@ public:
     QMargins frame{2, 20, 3, 4};
     QPoint at{30, 40};
     bool follows = false;
+    bool icon = true;
     int placed = 0;
 
     std::optional<QMargins> announced(QWindow *) override { return frame; }
     void watch(QWindow *, QObject *, std::function<void(const QMargins &)>) override {}
     QRect placeOn(const QRect &outer, const QRect &) const override { return {at, outer.size()}; }
     bool followsScreen() const override { return follows; }
+    bool iconBeforeFirstPaint() const override { return icon; }
 };
 
 // The free area changed, as a page does when the browser is resized or the phone is turned.
@@ -48,6 +54,8 @@ private slots:
     void boxCentredAgainWhenTheSourceSays_data();
     void boxCentredAgainWhenTheSourceSays();
     void chosenSourceIsEveryWindowsDefault();
+    void firstIconWhenTheSourceSays_data();
+    void firstIconWhenTheSourceSays();
     void rejectedFrameSaysWhyWhenAsked_data();
     void rejectedFrameSaysWhyWhenAsked();
 };
@@ -129,6 +137,36 @@ void TestFrameSource::chosenSourceIsEveryWindowsDefault()
     QCOMPARE(window.pos(), QPoint(30, 40));
     setPlatformFrames(nullptr);
     QCOMPARE(platformFrames(), platform);
+}
+
+void TestFrameSource::firstIconWhenTheSourceSays_data()
+{
+    QTest::addColumn<bool>("before");
+    QTest::newRow("a desktop: the first icon before the first paint") << true;
+    QTest::newRow("a page: every icon after it") << false;
+}
+
+// The game window has its first icon before it is painted only where the source wants it
+// then; every size follows the first paint either way.
+void TestFrameSource::firstIconWhenTheSourceSays()
+{
+    QFETCH(bool, before);
+    QApplication::setWindowIcon(QIcon()); // what a window without an icon of its own shows
+    auto frames = std::make_shared<PlacingFrames>();
+    frames->icon = before;
+    setPlatformFrames(frames);
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    design::setGameIcon(&window);
+    setPlatformFrames(nullptr);
+    QCOMPARE(window.windowIcon().availableSizes(), before ? QList<QSize>{QSize(32, 32)} : QList<QSize>());
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QList<QSize> every;
+    for (const int size : tulvo::IconSizes)
+        every << QSize(size, size);
+    QTRY_COMPARE(window.windowIcon().availableSizes(), every);
+    QCOMPARE(QApplication::windowIcon().availableSizes(), every);
 }
 
 void TestFrameSource::rejectedFrameSaysWhyWhenAsked_data()
