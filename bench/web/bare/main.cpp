@@ -7,10 +7,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // What Qt's platform plugin does as Qt ships it, before the first window: the faces it
-    // compiles in are registered, and its default face is DejaVu Sans.
-    for (const char *face : {":/fonts/DejaVuSansMono.ttf", ":/fonts/DejaVuSans.ttf"})
-        QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+    // What Qt's platform plugin does with the face it compiles in, before the first window:
+    // it is registered, and it is the default face.
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/DejaVuSans.ttf"));
     QLabel label(QStringLiteral("Tulvobash II"));
     label.resize(438, 379);
     label.move(label.screen()->availableGeometry().center() - label.rect().center());
