@@ -1,12 +1,14 @@
 #!/usr/bin/env node
 // The browser build's figures beside a bare Qt window of one label built with the same Qt, in
 // Debian's headless Chromium, served from 127.0.0.1:
-//   node bench_web.js GAME_FOLDER BARE_FOLDER [--runs N]
+//   node bench_web.js GAME_FOLDER BARE_FOLDER [--runs N] [--memory-runs M]
 // - bytes sent for one page load, compressed with gzip (level 6) as a web server sends them;
 // - time from the start of the page's navigation to the first frame painted: for the game the
 //   first frame of the first clip on the screen, for the bare window its window; the median
 //   of N loads of each, in turns, each in a fresh browser profile with nothing cached;
-// - peak memory of the tab's renderer process (VmHWM), after the five clips have played;
+// - peak memory of the tab's renderer process (VmHWM), after the five clips have played: the
+//   median of M browsers started afresh for each page, in turns (one run's figure for the same
+//   page varies by several MiB);
 // - on a slow line (Chromium's network emulation: 1.6 Mbit/s, 150 ms latency, gzip), the time
 //   to the first clip frame, once.
 // Each figure is printed with its target and whether it was met; none of them fails the run.
@@ -22,6 +24,7 @@ const args = process.argv.slice(2);
 const gameFolder = path.resolve(args[0]);
 const bareFolder = path.resolve(args[1]);
 const runs = args.includes("--runs") ? +args[args.indexOf("--runs") + 1] : 9;
+const memoryRuns = args.includes("--memory-runs") ? +args[args.indexOf("--memory-runs") + 1] : 3;
 const MAROON = [128, 0, 0];
 const BUTTONS = [56, 96, 136, 176, 216].map((y) => [328 + 44, y + 16]);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -205,8 +208,14 @@ async function main() {
     const slow = { latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 };
     const slowGame = await firstFrame(browser, gameGzip.url, gameMark, slow);
     await browser.close();
-    const memGame = await peakMemory(game.url, true, gameMark);
-    const memBare = await peakMemory(bare.url, false, bareMark);
+    const memories = { game: [], bare: [] };
+    for (let i = 0; i < memoryRuns; ++i) {
+      memories.game.push(await peakMemory(game.url, true, gameMark));
+      memories.bare.push(await peakMemory(bare.url, false, bareMark));
+    }
+    const byRenderer = (list) => [...list].sort((a, b) => a.renderer - b.renderer)[Math.floor(list.length / 2)];
+    const memGame = byRenderer(memories.game);
+    const memBare = byRenderer(memories.bare);
 
     const mb = (n) => (n / 1e6).toFixed(2);
     const verdict = (ok) => (ok ? "PASS" : "MISS");
@@ -223,7 +232,10 @@ async function main() {
     console.log(`  game: ${times.game.map((t) => t.toFixed(0)).join(" ")}`);
     console.log(`  bare: ${times.bare.map((t) => t.toFixed(0)).join(" ")}`);
     const m = memGame.renderer / memBare.renderer;
-    console.log(`peak memory of the tab (renderer): game ${(memGame.renderer / 1024).toFixed(1)} MiB, bare window ${(memBare.renderer / 1024).toFixed(1)} MiB, ratio ${m.toFixed(2)}; target <= 1.1: ${verdict(m <= 1.1)}; GPU process: ${(memGame.gpu / 1024).toFixed(1)} / ${(memBare.gpu / 1024).toFixed(1)} MiB`);
+    console.log(`peak memory of the tab (renderer), median of ${memoryRuns}: game ${(memGame.renderer / 1024).toFixed(1)} MiB, bare window ${(memBare.renderer / 1024).toFixed(1)} MiB, ratio ${m.toFixed(2)}; target <= 1.1: ${verdict(m <= 1.1)}; GPU process: ${(memGame.gpu / 1024).toFixed(1)} / ${(memBare.gpu / 1024).toFixed(1)} MiB`);
+    const mib = (list) => list.map((p) => (p.renderer / 1024).toFixed(1)).join(" ");
+    console.log(`  game: ${mib(memories.game)}`);
+    console.log(`  bare: ${mib(memories.bare)}`);
     console.log(`1.6 Mbit/s, 150 ms line, gzip: first clip frame at ${(slowGame / 1000).toFixed(1)} s; target <= 22 s: ${verdict(slowGame <= 22000)}`);
   } finally {
     if (browser.connected) await browser.close();
