@@ -117,12 +117,16 @@ class PuppeteerPage {
   title() {
     return this.page.title();
   }
-  // The viewport in CSS pixels, one image pixel each whatever the density.
+  // The viewport in CSS pixels, one image pixel each whatever the density: captured as the
+  // screen shows it and made smaller here. Chromium scales a capture by emulating another
+  // density for a moment, and puppeteer's clip captures beyond the viewport, laying an emulated
+  // phone's page out at another size: the game takes either for a turn of the phone, closes
+  // its menus and draws for the density of the moment.
   async screenshot() {
     const dpr = this.page.viewport()?.deviceScaleFactor || 1;
     if (dpr === 1) return Buffer.from(await this.page.screenshot());
-    const { width, height } = this.page.viewport();
-    return Buffer.from(await this.page.screenshot({ clip: { x: 0, y: 0, width, height, scale: 1 / dpr } }));
+    if (!Number.isInteger(dpr)) throw new Error(`screenshots at density ${dpr} are not made smaller`);
+    return shrinkPng(Buffer.from(await this.page.screenshot()), dpr);
   }
   evaluate(fn, ...args) {
     return this.page.evaluate(fn, ...args);
@@ -404,6 +408,50 @@ function decodePng(buffer) {
       return [out[i], out[i + 1], out[i + 2]];
     },
   };
+}
+
+// An 8-bit RGB PNG of `rgb`, its rows unfiltered.
+function encodePng(width, height, rgb) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    let crc = 0xffffffff;
+    for (const byte of body) crc = crcTable[(crc ^ byte) & 255] ^ (crc >>> 8);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE((crc ^ 0xffffffff) >>> 0, body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 2;
+  const raw = Buffer.alloc(height * (width * 3 + 1));
+  for (let y = 0; y < height; ++y) rgb.copy(raw, y * (width * 3 + 1) + 1, y * width * 3, (y + 1) * width * 3);
+  const signature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
+  return Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", zlib.deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+// A PNG made `k` times smaller: each pixel the middle one of its k×k block, so that a thin
+// stroke of text stays as dark as the page drew it at a density of 1.
+function shrinkPng(buffer, k) {
+  const big = decodePng(buffer);
+  const width = Math.floor(big.width / k);
+  const height = Math.floor(big.height / k);
+  const rgb = Buffer.alloc(width * height * 3);
+  const middle = Math.floor(k / 2);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const from = ((y * k + middle) * big.width + x * k + middle) * 4;
+      big.data.copy(rgb, (y * width + x) * 3, from, from + 3);
+    }
+  return encodePng(width, height, rgb);
 }
 
 const near = (rgb, want, tolerance = 24) => rgb.every((v, i) => Math.abs(v - want[i]) <= tolerance);

@@ -579,6 +579,12 @@ async function phone(browser, servers) {
   const game = new Game(browser, servers.full.url, "phone", { touch: true, viewport: [390, 844, mobile] });
   await game.open();
   game.onScreen("at 390x844");
+  // Nothing here turns the phone or resizes the page: a resize would be the test's own doing,
+  // and the game closes its menus on it as on a turn.
+  await game.page.evaluate(() => {
+    window.tulvoResizes = 0;
+    addEventListener("resize", () => ++window.tulvoResizes);
+  });
   await sharper(game, true);
   // Over the game a finger neither zooms, scrolls, selects nor pulls to refresh: a headless
   // engine does none of these by itself, so the page's own settings for it are read instead.
@@ -646,6 +652,8 @@ async function phone(browser, servers) {
   await game.waitFor("About to close by a tap on its close box", SOON, (s) => crop(s, title) === crop(s0, title), "about-closed");
   log(`${game.label}: About closed by a tap on its close box`);
 
+  const resizes = await game.page.evaluate(() => window.tulvoResizes);
+  if (resizes) throw new Failure(`${game.label}: the page changed size ${resizes} times with the phone held still`);
   await game.choose(MENU.file, 1, "Выход");
   await ended(game);
   await game.close();
