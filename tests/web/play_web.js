@@ -418,8 +418,18 @@ async function play(browser, servers) {
   await game.waitGauge((health -= DAMAGE[0]), "after Space on the first weapon");
   await game.page.keyboard.press("Tab");
   await game.page.keyboard.press("Space");
-  await game.waitGauge((health -= DAMAGE[1]), "after Tab and Space");
-  if (crop(await game.shot("clip"), clip) === firstFrame) throw new Failure(`${game.label}: the strike clip does not show`);
+  // The strike clip plays as the gauge falls, from a first frame like the figure's own: it is
+  // looked for in every picture from the strike on, since on a slow machine one picture can
+  // come when the clip has ended.
+  health -= DAMAGE[1];
+  let clipShown = false;
+  let fallen = false;
+  await game.waitFor(`the gauge at ${health}% and the strike clip after Tab and Space`, SOON, (s) => {
+    clipShown = clipShown || crop(s, clip) !== firstFrame;
+    fallen = fallen || Math.abs(game.gauge(s) - health) <= 1;
+    return fallen && clipShown;
+  }, "clip");
+  log(`${game.label}: gauge ${health}% and the strike clip after Tab and Space`);
   await game.strike(3, (health -= DAMAGE[2]));
   await game.strike(4, (health -= DAMAGE[3]));
   const middle = game.centre(s0);
