@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QtGlobal>
 #if QT_CONFIG(settings)
@@ -42,7 +41,7 @@ std::unique_ptr<QTranslator> setUpApplication()
     preventSettingsWrites();
     auto qtTexts = std::make_unique<QTranslator>();
     if (!qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                       QStringLiteral("_"), host::translations()))
         return nullptr;
     QCoreApplication::installTranslator(qtTexts.get());
     return qtTexts;
@@ -56,6 +55,7 @@ int runWindows()
     Form2 = form2.get();
     host::beforeLoop();
     form1->show();
+    host::shown();
     const int status = QApplication::exec();
     Form2 = nullptr;
     Form1 = nullptr;

@@ -13,12 +13,10 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
-#include <QTranslator>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtCore/private/qstdweb_p.h>
@@ -87,6 +85,44 @@ public:
     }
 
     void watch(QWindow *, QObject *, std::function<void(const QMargins &)>) override {}
+
+    // The browser puts a canvas on the screen only with the frame it was drawn for, and draws
+    // that frame only once the page's thread is free: whatever comes after a picture waits for
+    // the window's next frame, and then for the loop's next turn.
+    void afterPicture(QWindow *window, QObject *context, std::function<void()> then) override
+    {
+        if (!window) {
+            FrameSource::afterPicture(window, context, std::move(then));
+            return;
+        }
+        new NextFrame(window, context, std::move(then));
+    }
+
+private:
+    class NextFrame final : public QObject {
+    public:
+        NextFrame(QWindow *window, QObject *context, std::function<void()> then)
+            : QObject(context), m_window(window), m_then(std::move(then))
+        {
+            window->installEventFilter(this);
+            window->requestUpdate();
+        }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == m_window && event->type() == QEvent::UpdateRequest) {
+                m_window->removeEventFilter(this);
+                QTimer::singleShot(0, parent(), std::move(m_then));
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        QWindow *m_window;
+        std::function<void()> m_then;
+    };
 };
 
 // The browser runs the only event loop there is: a modal window is shown and its caller goes
@@ -429,6 +465,13 @@ QString programFile()
     return QStringLiteral(TULVO_WEB_PROGRAM);
 }
 
+// Qt's Russian texts come in the data package: this Qt reads no configuration file that could
+// say where they are.
+QString translations()
+{
+    return QStringLiteral("/qt/translations");
+}
+
 void prepare()
 {
     // A page has no fonts of the system's: the design's face comes in the data package, and
@@ -450,13 +493,6 @@ void prepare()
         QApplication::setFont(font);
     }
 
-    // Qt's Russian texts come in the data package too: this Qt reads no configuration file
-    // that could say where, so they are loaded from there, for as long as the program runs.
-    static QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QStringLiteral("/qt/translations")))
-        QCoreApplication::installTranslator(&qtTexts);
-
     setPlatformFrames(std::make_shared<PageFrames>());
     setPlatformModalLoops(std::make_shared<PageLoops>());
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -476,6 +512,14 @@ void beforeLoop()
     closeMenusBeside();
     if (Form1 && Form1->Label1 && Form1->Gauge1)
         new StatusToPage(Form1->Label1, Form1->Gauge1);
+}
+
+// The window's own posted work (its layout asked for again, its polish, the fit to the page)
+// is done before its first picture: the browser may ask for that picture before the loop
+// comes to the work, which would then paint the whole window a second time before it shows.
+void shown()
+{
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace host

@@ -12,11 +12,11 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 namespace design {
 
@@ -111,15 +111,18 @@ namespace {
 
 class FullIcon final : public QObject {
 public:
-    explicit FullIcon(QWidget *window) : QObject(window), m_window(window) {}
+    FullIcon(QWidget *window, std::shared_ptr<FrameSource> frames)
+        : QObject(window), m_window(window), m_frames(std::move(frames))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_window && event->type() == QEvent::Paint) {
             m_window->removeEventFilter(this);
-            // After this paint has reached the screen.
-            QTimer::singleShot(0, this, [this] {
+            // Once the first picture is on the screen: decoding every size must not hold it back.
+            m_frames->afterPicture(m_window->windowHandle(), this, [this] {
                 const QIcon every = iconPicture();
                 QApplication::setWindowIcon(every);
                 m_window->setWindowIcon(every);
@@ -131,6 +134,7 @@ protected:
 
 private:
     QWidget *m_window;
+    std::shared_ptr<FrameSource> m_frames;
 };
 
 } // namespace
@@ -142,9 +146,10 @@ QIcon firstIcon()
 
 void setGameIcon(QWidget *window)
 {
-    if (platformFrames()->iconBeforeFirstPaint())
+    std::shared_ptr<FrameSource> frames = platformFrames();
+    if (frames->iconBeforeFirstPaint())
         window->setWindowIcon(firstIcon());
-    window->installEventFilter(new FullIcon(window));
+    window->installEventFilter(new FullIcon(window, std::move(frames)));
 }
 
 namespace {

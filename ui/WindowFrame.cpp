@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 #if TULVO_HAVE_XCB
@@ -298,6 +299,12 @@ private:
 QRect FrameSource::placeOn(const QRect &outer, const QRect &available) const
 {
     return placement::fitOnScreen(outer, available);
+}
+
+void FrameSource::afterPicture(QWindow *window, QObject *context, std::function<void()> then)
+{
+    Q_UNUSED(window);
+    QTimer::singleShot(0, context, std::move(then));
 }
 
 std::optional<QMargins> MeasuredFrames::announced(QWindow *)

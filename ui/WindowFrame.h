@@ -56,6 +56,12 @@ public:
     // icon is drawn only in a title bar of the platform's own, every size can follow the first
     // picture, which then need not wait for an icon to be decoded and encoded again.
     virtual bool iconBeforeFirstPaint() const { return true; }
+
+    // Calls `then` once the picture `window` has just been painted with is on the screen, for
+    // as long as `context` lives: by default at the loop's next turn, since a window system
+    // shows a picture as soon as it is handed over. What would only delay that picture waits
+    // for it.
+    virtual void afterPicture(QWindow *window, QObject *context, std::function<void()> then);
 };
 
 // What Qt itself measures of the frame once a window shows: the only word there is where Qt

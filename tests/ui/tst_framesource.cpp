@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -25,12 +26,17 @@ public:
     bool follows = false;
     bool icon = true;
     int placed = 0;
+    std::function<void()> pictureShown; // held until the test shows the picture
 
     std::optional<QMargins> announced(QWindow *) override { return frame; }
     void watch(QWindow *, QObject *, std::function<void(const QMargins &)>) override {}
     QRect placeOn(const QRect &outer, const QRect &) const override { return {at, outer.size()}; }
     bool followsScreen() const override { return follows; }
     bool iconBeforeFirstPaint() const override { return icon; }
+    void afterPicture(QWindow *, QObject *, std::function<void()> then) override
+    {
+        pictureShown = std::move(then);
+    }
 };
 
 // The free area changed, as a page does when the browser is resized or the phone is turned.
@@ -147,7 +153,7 @@ void TestFrameSource::firstIconWhenTheSourceSays_data()
 }
 
 // The game window has its first icon before it is painted only where the source wants it
-// then; every size follows the first paint either way.
+// then; every size follows once the source says the first picture is on the screen.
 void TestFrameSource::firstIconWhenTheSourceSays()
 {
     QFETCH(bool, before);
@@ -162,10 +168,14 @@ void TestFrameSource::firstIconWhenTheSourceSays()
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(frames->pictureShown); // painted: the source is asked to say when it shows
+    QCoreApplication::processEvents();
+    QCOMPARE(window.windowIcon().availableSizes(), before ? QList<QSize>{QSize(32, 32)} : QList<QSize>());
     QList<QSize> every;
     for (const int size : tulvo::IconSizes)
         every << QSize(size, size);
-    QTRY_COMPARE(window.windowIcon().availableSizes(), every);
+    frames->pictureShown();
+    QCOMPARE(window.windowIcon().availableSizes(), every);
     QCOMPARE(QApplication::windowIcon().availableSizes(), every);
 }
 

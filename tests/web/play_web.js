@@ -400,12 +400,40 @@ const hasRed = (s, rect) => boxOf(s, [220, 30, 30], rect, 45) !== null;
 
 // Strikes by keyboard and mouse, the countdown, both boxes, About and the colour dialog, a
 // missing clip: the game as on the desktop. The page's storage is checked as each page closes.
+// The game window's title bar carries the game's icon: it comes once the first picture is on
+// the screen, in place of the Qt logo that the title bar's style keeps out of sight meanwhile.
+// Looked for well before the round's end at twenty seconds, whose box would bring an icon too.
+async function titleIcon(game) {
+  const end = Date.now() + 10000;
+  for (;;) {
+    const pictures = await game.page.evaluate(() => {
+      const found = [];
+      const walk = (root) => {
+        for (const element of root.querySelectorAll("*")) {
+          if (element.tagName === "IMG" && element.closest(".title-bar")) found.push(element.getAttribute("src") || "");
+          if (element.shadowRoot) walk(element.shadowRoot);
+        }
+      };
+      walk(document.getElementById("screen"));
+      return found;
+    });
+    if (pictures.some((src) => src.startsWith("data:image/png"))) {
+      log(`${game.label}: the title bar carries the game's icon`);
+      return;
+    }
+    if (Date.now() > end)
+      throw new Failure(`${game.label}: the title bar shows no game icon (${pictures.map((src) => src.slice(0, 24)).join(", ") || "no picture"})`);
+    await sleep(100);
+  }
+}
+
 async function play(browser, servers) {
   // 1. The window as designed, strikes by keyboard and mouse, the countdown, a win.
   let game = new Game(browser, servers.full.url, "win");
   const client = await game.open();
   game.onScreen("at the start");
   await sharper(game, false);
+  await titleIcon(game);
   const s0 = await game.shot("start");
   if (game.gauge(s0) !== design.fullHealth) throw new Failure(`the gauge starts at ${game.gauge(s0)}%`);
   await game.countdownRuns("after the start");
