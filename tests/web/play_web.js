@@ -400,23 +400,31 @@ const hasRed = (s, rect) => boxOf(s, [220, 30, 30], rect, 45) !== null;
 
 // Strikes by keyboard and mouse, the countdown, both boxes, About and the colour dialog, a
 // missing clip: the game as on the desktop. The page's storage is checked as each page closes.
+// What the title bars Qt draws in the page show: each one's text and its pictures' sources.
+const titleBars = (game) =>
+  game.page.evaluate(() => {
+    const bars = [];
+    const walk = (root) => {
+      for (const element of root.querySelectorAll("*")) {
+        if (element.classList.contains("title-bar"))
+          bars.push({
+            text: element.textContent.trim(),
+            pictures: [...element.querySelectorAll("img")].map((img) => img.getAttribute("src") || ""),
+          });
+        if (element.shadowRoot) walk(element.shadowRoot);
+      }
+    };
+    walk(document.getElementById("screen"));
+    return bars;
+  });
+
 // The game window's title bar carries the game's icon: it comes once the first picture is on
 // the screen, in place of the Qt logo that the title bar's style keeps out of sight meanwhile.
 // Looked for well before the round's end at twenty seconds, whose box would bring an icon too.
 async function titleIcon(game) {
   const end = Date.now() + 10000;
   for (;;) {
-    const pictures = await game.page.evaluate(() => {
-      const found = [];
-      const walk = (root) => {
-        for (const element of root.querySelectorAll("*")) {
-          if (element.tagName === "IMG" && element.closest(".title-bar")) found.push(element.getAttribute("src") || "");
-          if (element.shadowRoot) walk(element.shadowRoot);
-        }
-      };
-      walk(document.getElementById("screen"));
-      return found;
-    });
+    const pictures = (await titleBars(game)).flatMap((bar) => bar.pictures);
     if (pictures.some((src) => src.startsWith("data:image/png"))) {
       log(`${game.label}: the title bar carries the game's icon`);
       return;
@@ -487,6 +495,9 @@ async function play(browser, servers) {
     return blue && blue.w < 40 ? blue : null;
   }, "colour-dialog");
   await game.alive("with the colour dialog open");
+  // Qt's own texts are Russian in the page too: the dialog's title is Qt's, not the game's.
+  const titles = (await titleBars(game)).map((bar) => bar.text);
+  if (!titles.includes("Выбор цвета")) throw new Failure(`${game.label}: the colour dialog's title bar says ${JSON.stringify(titles)}, not Qt's Russian "Выбор цвета"`);
   await game.page.mouse.click(dialog.x + Math.floor(dialog.w / 2), dialog.y + Math.floor(dialog.h / 2));
   await sleep(300);
   await game.shot("colour-chosen");
