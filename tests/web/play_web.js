@@ -398,8 +398,6 @@ class Game {
 const covered = (s, rect, remembered) => crop(s, rect) !== remembered;
 const hasRed = (s, rect) => boxOf(s, [220, 30, 30], rect, 45) !== null;
 
-// Strikes by keyboard and mouse, the countdown, both boxes, About and the colour dialog, a
-// missing clip: the game as on the desktop. The page's storage is checked as each page closes.
 // What the title bars Qt draws in the page show: each one's text and its pictures' sources.
 const titleBars = (game) =>
   game.page.evaluate(() => {
@@ -435,6 +433,8 @@ async function titleIcon(game) {
   }
 }
 
+// Strikes by keyboard and mouse, the countdown, both boxes, About and the colour dialog, a
+// missing clip: the game as on the desktop. The page's storage is checked as each page closes.
 async function play(browser, servers) {
   // 1. The window as designed, strikes by keyboard and mouse, the countdown, a win.
   let game = new Game(browser, servers.full.url, "win");
