@@ -38,6 +38,13 @@ void readFontConfigurationAhead()
         readWhere = "fonts: read on the GUI thread, when first needed: the process's memory is limited";
         return;
     }
+    // Under a tight limit of open files the configuration's files, open beside the ones the
+    // application object opens meanwhile (its display, its event loop's wake-up), can leave
+    // the windows none; read in turn, they never meet.
+    if (descriptorsLimited()) {
+        readWhere = "fonts: read on the GUI thread, when first needed: the process may open few files";
+        return;
+    }
     try {
         configurationRead = std::async(std::launch::async, [] { FcInit(); }).share();
         readWhere = "fonts: fontconfig's configuration read ahead on a thread of its own";

@@ -313,4 +313,14 @@ bool memoryLimited()
     return false;
 }
 
+bool descriptorsLimited()
+{
+#if TULVO_FREEDESKTOP
+    struct rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return limit.rlim_cur < 64;
+#endif
+    return false;
+}
+
 } // namespace tulvo::platform

@@ -44,4 +44,9 @@ namespace tulvo::platform {
 // `ulimit -v` sets): a thread's stack and allocation arena then take what the windows need.
 bool memoryLimited();
 
+// True when the process may hold only a few files open at once (`ulimit -n` below 64): a
+// thread that opens files while the application object opens its own then takes descriptors
+// the windows need.
+bool descriptorsLimited();
+
 } // namespace tulvo::platform
