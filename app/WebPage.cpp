@@ -1,5 +1,6 @@
 #include "app/Host.h"
 
+#include "ui/MenuBarStyle.h"
 #include "ui/Placement.h"
 #include "ui/Prompts.h"
 #include "ui/TGauge.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -493,6 +495,10 @@ void prepare()
         QApplication::setFont(font);
     }
 
+    // The page's windows are drawn in Fusion. The first menu bar would otherwise read and
+    // decode its extension button's pictures before the game window's first picture, for a
+    // button that a bar which fits never shows.
+    QApplication::setStyle(new MenuBarStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     setPlatformFrames(std::make_shared<PageFrames>());
     setPlatformModalLoops(std::make_shared<PageLoops>());
     if (QScreen *screen = QGuiApplication::primaryScreen())
