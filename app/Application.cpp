@@ -15,6 +15,9 @@
 #include <QSettings>
 #endif
 
+#include <atomic>
+#include <mutex>
+
 void setUpIdentity()
 {
     QGuiApplication::setDesktopFileName(QStringLiteral(TULVO_APP_ID));
@@ -33,16 +36,46 @@ void preventSettingsWrites()
 #endif
 }
 
+namespace {
+
+// Qt's own texts, read when Qt first asks for one (a dialog of its own, a shortcut's name), so
+// that reading them never holds back the game window's first picture. They are read into a
+// translation of their own: one installed would tell every window that the language changed,
+// and every window would be drawn again.
+class QtTexts final : public QTranslator {
+public:
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        std::call_once(m_read, [this] {
+            // Where the system has none, Qt speaks its own language.
+            m_found = m_texts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                                   QStringLiteral("_"), host::translations());
+            m_done = true;
+        });
+        return m_found ? m_texts.translate(context, sourceText, disambiguation, n) : QString();
+    }
+
+    // Until they are read they count as none. Installed, texts that are there tell the
+    // application that the language changed, and it asks them at once for its layout direction.
+    bool isEmpty() const override { return !m_done || !m_found || m_texts.isEmpty(); }
+
+private:
+    mutable std::once_flag m_read;
+    mutable QTranslator m_texts;
+    mutable bool m_found = false;
+    mutable std::atomic<bool> m_done = false;
+};
+
+} // namespace
+
 std::unique_ptr<QTranslator> setUpApplication()
 {
     QCoreApplication::setApplicationName(applicationTitleFor(host::programFile()));
     host::prepare();
     setUpIdentity();
     preventSettingsWrites();
-    auto qtTexts = std::make_unique<QTranslator>();
-    if (!qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), host::translations()))
-        return nullptr;
+    auto qtTexts = std::make_unique<QtTexts>();
     QCoreApplication::installTranslator(qtTexts.get());
     return qtTexts;
 }

@@ -19,8 +19,8 @@ void preventSettingsWrites();
 
 // Everything the application needs before its first window: the title from the program
 // file's name, no settings file ever written, and Qt's own texts in Russian where the system
-// has them. The translation returned must live as long as the application (null when the
-// system has none: the game runs on in Qt's own language).
+// has them, read when Qt first needs one (where the system has none, the game runs on in Qt's
+// own language). The translation returned must live as long as the application.
 std::unique_ptr<QTranslator> setUpApplication();
 
 // The windows and the loop, once the application object stands: the game window, the first

@@ -1,5 +1,6 @@
 #include "app/Host.h"
 
+#include "ui/MenuBarStyle.h"
 #include "ui/Placement.h"
 #include "ui/Prompts.h"
 #include "ui/TGauge.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -425,15 +427,21 @@ public:
     {
         countdown->installEventFilter(this);
         connect(health, &QProgressBar::valueChanged, this, &StatusToPage::tell);
-        tell();
     }
 
 protected:
-    // The countdown's label is repainted whenever its number changes.
+    // The countdown's label is painted whenever its number changes, the first time with the
+    // game window's first picture. The page hears of it once the picture is painted: changing
+    // the page meanwhile would hold back that picture.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_countdown && event->type() == QEvent::Paint)
-            tell();
+        if (watched == m_countdown && event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, this, [this] {
+                m_painted = false;
+                tell();
+            });
+        }
         return false;
     }
 
@@ -453,6 +461,7 @@ private:
     TGauge *m_health;
     QString m_toldCountdown;
     int m_toldHealth = -1;
+    bool m_painted = false;
 };
 
 } // namespace
@@ -475,13 +484,11 @@ QString translations()
 void prepare()
 {
     // A page has no fonts of the system's: the design's face comes in the data package, and
-    // Qt's own windows speak in it too. The folder is listed without a name filter: a filter is
-    // matched by a regular expression, whose first use costs the start more than the listing.
+    // Qt's own windows speak in it too. The build names the files it packed: listing their
+    // folder cost the start more than adding them.
     const QDir fonts(QStringLiteral("/fonts"));
     QString family;
-    for (const QString &file : fonts.entryList(QDir::Files, QDir::Name)) {
-        if (!file.endsWith(QLatin1String(".ttf")))
-            continue;
+    for (const QString &file : QStringLiteral(TULVO_WEB_FONTS).split(u',', Qt::SkipEmptyParts)) {
         const QStringList families =
             QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(fonts.filePath(file)));
         if (family.isEmpty() && !families.isEmpty())
@@ -493,6 +500,10 @@ void prepare()
         QApplication::setFont(font);
     }
 
+    // The page's windows are drawn in Fusion. The first menu bar would otherwise read and
+    // decode its extension button's pictures before the game window's first picture, for a
+    // button that a bar which fits never shows.
+    QApplication::setStyle(new MenuBarStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     setPlatformFrames(std::make_shared<PageFrames>());
     setPlatformModalLoops(std::make_shared<PageLoops>());
     if (QScreen *screen = QGuiApplication::primaryScreen())

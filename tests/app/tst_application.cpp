@@ -4,9 +4,14 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+
+#include <memory>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -18,6 +23,7 @@ class TestApplication final : public QObject {
 
 private slots:
     void identity();
+    void qtTexts();
     void colourDialogWritesNoFile();
 };
 
@@ -28,6 +34,18 @@ void TestApplication::identity()
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.tulvobash.TulvobashII"));
     QVERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+}
+
+// Qt's own dialogs speak Russian where the system has Qt's Russian texts, read when first asked.
+void TestApplication::qtTexts()
+{
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")))
+        QSKIP("the system has no Qt texts in Russian");
+    const std::unique_ptr<QTranslator> texts = setUpApplication();
+    QVERIFY(texts);
+    QCOMPARE(QCoreApplication::translate("QColorDialog", "Select Color"), QStringLiteral("Выбор цвета"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    QVERIFY(!texts->isEmpty());
 }
 
 // Adding a custom colour must leave no settings file behind, nor on Windows a registry value.
