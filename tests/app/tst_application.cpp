@@ -39,7 +39,8 @@ void TestApplication::identity()
 // Qt's own dialogs speak Russian where the system has Qt's Russian texts, read when first asked.
 void TestApplication::qtTexts()
 {
-    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")))
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_ru.qm")))
         QSKIP("the system has no Qt texts in Russian");
     const std::unique_ptr<QTranslator> texts = setUpApplication();
     QVERIFY(texts);

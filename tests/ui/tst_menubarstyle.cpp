@@ -26,7 +26,9 @@ public:
 
 QImage picture(const QIcon &icon, int size, qreal ratio)
 {
-    return icon.pixmap(QSize(size, size), ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return icon.pixmap(QSize(size, size), ratio)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
