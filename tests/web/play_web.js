@@ -12,6 +12,7 @@
 "use strict";
 const fs = require("fs");
 const path = require("path");
+const { pathToFileURL } = require("url");
 const puppeteer = require("puppeteer-core");
 const { serve, engine, design, decodePng, near, boxOf, crop } = require("./lib.js");
 
@@ -904,6 +905,35 @@ async function failures(browser, folder) {
   }
 }
 
+// Opened from the disk, as a player who unpacked the zip and double-clicked index.html would:
+// an engine that lets such a page read the files beside it plays; one that does not gets told
+// to serve the folder, and how, never to check a network that is not to blame.
+async function fromDisk(browser) {
+  const game = new Game(browser, pathToFileURL(path.join(folder, "index.html")).href, "disk");
+  game.page = await browser.newPage();
+  await game.page.goto(game.url);
+  const end = Date.now() + LOADED;
+  for (;;) {
+    const box = boxOf(await game.shot("wait"), MAROON, undefined, 2);
+    if (box && box.w > 200) {
+      await game.settle();
+      await game.strike(1, design.fullHealth - DAMAGE[0], " opened from the disk");
+      log(`${game.label}: the game plays opened from the disk`);
+      break;
+    }
+    const text = await game.page.evaluate(() => (document.getElementById("note").hidden ? "" : document.getElementById("note").innerText));
+    if (/[а-я]{4}/.test(text) && !/^Загрузка/.test(text)) {
+      if (/сет[ьи]/.test(text)) throw new Failure(`${game.label}: opened from the disk, the page blames the network: "${text}"`);
+      await says(game, "opened from the disk", /веб-сервер[\s\S]*python3 -m http\.server[\s\S]*http:\/\/127\.0\.0\.1:8000\//);
+      break;
+    }
+    if (Date.now() > end) throw new Failure(`${game.label}: opened from the disk, neither the game nor a reason came (the page shows "${text}")`);
+    await sleep(250);
+  }
+  game.page.errors.length = 0;
+  await game.page.close();
+}
+
 const suites = {
   play: { engines: ["chromium", "firefox", "webkit"], run: play },
   keyboard: { engines: ["chromium", "firefox", "webkit"], run: keyboard },
@@ -914,6 +944,7 @@ const suites = {
   loading: { engines: ["chromium"], run: (b) => loading(b, folder) },
   failures: { engines: ["chromium"], run: (b) => failures(b, folder) },
   "no-webgl": { engines: ["chromium"], webgl: false, run: noWebGL },
+  disk: { engines: ["chromium", "firefox", "webkit"], run: fromDisk },
 };
 
 async function main() {
