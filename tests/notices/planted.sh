@@ -3,7 +3,7 @@
 #   planted.sh windows|web STAGE QT_PREFIX [--system DIR]
 # On a copy of the staged folder: as staged, the notices name every file and every licence
 # text they point to exists; with one more DLL (Windows) or one more font in the data package's
-# list in its loader (browser), the generator fails and names the file. --system goes to the
+# list of files (browser: PACKAGE.json), the generator fails and names the file. --system goes to the
 # generator as it is.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,7 +37,8 @@ done < <(
     find . -type f ! -name THIRD-PARTY-NOTICES.txt ! -path './LICENSES/*' | sed 's|^\./||'
     for package in *.data; do
         [ -f "$package" ] || continue
-        grep -o '"filename": *"[^"]*"' "${package%.data}-data.js" | sed "s|^\"filename\": *\"|$package:|; s|\"\$||"
+        python3 -c 'import json, sys
+for f in json.load(open(sys.argv[2]))["files"]: print(sys.argv[1] + ":" + f["filename"])' "$package" "${package%.data}.json"
     done
 )
 missing_texts=$(grep -o 'LICENSES/[^ ,]*\.txt' "$text" 2>/dev/null | sort -u | while read -r l; do
@@ -55,10 +56,13 @@ if [ "$bundle" = windows ]; then
     cp "$stage/Qt6Core.dll" "$work/planted/$planted"
 else
     planted=/fonts/DejaVuSans.ttf
-    # One more entry at the head of the loader's list, as the packager writes its entries.
-    loader=$work/planted/tulvobash-data.js
-    grep -q '"files": *\[' "$loader" || fail "no list of files in $loader"
-    sed -i "0,/\"files\": *\[/s||&{\"filename\": \"$planted\", \"start\": 0, \"end\": 1}, |" "$loader"
+    # One more entry at the head of the main package's list.
+    lists=("$work"/planted/tulvobash.*.json)
+    [ -f "${lists[0]}" ] || fail "no list of the data package's files in $stage"
+    python3 -c 'import json, sys
+listed = json.load(open(sys.argv[1]))
+listed["files"].insert(0, {"filename": sys.argv[2], "start": 0, "end": 1})
+json.dump(listed, open(sys.argv[1], "w"))' "${lists[0]}" "$planted"
 fi
 if out=$(notices "$work/planted" 2>&1); then
     fail "a planted $planted passes the notices"

@@ -22,9 +22,14 @@ const types = {
 
 // Serves `root` on 127.0.0.1 at a free port, as a plain static server does: files by their
 // type, compressed with gzip when the browser accepts it (`gzip`). Counts the bytes it sends
-// and notes when each request came and when its answer was sent.
-async function serve(root, { gzip = false } = {}) {
+// and notes when each request came and when its answer was sent. A host that caches (`cache`:
+// the Cache-Control it sends) sends it with every file but the page and its service worker,
+// which it asks the browser to check each time ("no-cache"); otherwise nothing is cached. With
+// `brotli`, a browser that accepts Brotli gets each file's Brotli copy (FILE.br) where the folder
+// has one, as hosts serve them, and the file compressed here otherwise.
+async function serve(root, { gzip = false, cache = null, brotli = false } = {}) {
   const sent = { bytes: 0, files: {}, requests: [] };
+  const squeezed = new Map();
   const sockets = new Set();
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
@@ -39,9 +44,15 @@ async function serve(root, { gzip = false } = {}) {
     let body = fs.readFileSync(file);
     const headers = {
       "Content-Type": types[path.extname(file)] || "application/octet-stream",
-      "Cache-Control": "no-store",
+      "Cache-Control": !cache ? "no-store" : ["/index.html", "/service-worker.js"].includes(rel) ? "no-cache" : cache,
     };
-    if (gzip && /\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
+    const accepts = req.headers["accept-encoding"] || "";
+    if (brotli && /\bbr\b/.test(accepts)) {
+      if (!squeezed.has(file))
+        squeezed.set(file, fs.existsSync(`${file}.br`) ? fs.readFileSync(`${file}.br`) : zlib.brotliCompressSync(body));
+      body = squeezed.get(file);
+      headers["Content-Encoding"] = "br";
+    } else if (gzip && /\bgzip\b/.test(accepts)) {
       body = zlib.gzipSync(body, { level: 6 });
       headers["Content-Encoding"] = "gzip";
     }

@@ -10,6 +10,7 @@
 // countdown, boxes and dialogs; the page's own texts are read from the page. Every suite runs;
 // the test fails if any did, naming each.
 "use strict";
+const childProcess = require("child_process");
 const fs = require("fs");
 const path = require("path");
 const { pathToFileURL } = require("url");
@@ -47,17 +48,29 @@ class Failure extends Error {}
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const log = (text) => console.log(`play_web: ${text}`);
 
+// The build's facts as its page holds them (scripts/web-pack writes them): the name each of the
+// program's files has in this build, and the size of each file.
+const FACTS = ['<script id="build" type="application/json">', "</script>"];
+function facts(dir, changed = null) {
+  const page = path.join(dir, "index.html");
+  const html = fs.readFileSync(page, "utf8");
+  const at = html.indexOf(FACTS[0]) + FACTS[0].length;
+  const to = html.indexOf(FACTS[1], at);
+  const known = JSON.parse(html.slice(at, to));
+  if (changed) fs.writeFileSync(page, html.slice(0, at) + JSON.stringify(changed(known)) + html.slice(to));
+  return known;
+}
+// A file of the build by the name the page knows it by (tulvobash.wasm), as it is in `dir`.
+const named = (dir, file) => facts(dir).names[file] || file;
+
 // A copy of FOLDER whose data package holds every file but `clip`: the package and its list of
 // files made anew from the original's.
 function withoutClip(from, to, clip) {
   fs.rmSync(to, { recursive: true, force: true });
   fs.cpSync(from, to, { recursive: true });
-  // The list is a file of its own, or written into the package's loader.
-  const listFile = path.join(from, "tulvobash-data.js.metadata");
-  const loader = fs.readFileSync(path.join(from, "tulvobash-data.js"), "utf8");
-  const inLoader = /loadPackage\((\{"files":.*?\})\);?\s*$/m;
-  const meta = JSON.parse(fs.existsSync(listFile) ? fs.readFileSync(listFile, "utf8") : inLoader.exec(loader)[1]);
-  const data = fs.readFileSync(path.join(from, "tulvobash.data"));
+  const [dataFile, listFile] = [named(from, "tulvobash.data"), named(from, "tulvobash.json")];
+  const meta = JSON.parse(fs.readFileSync(path.join(from, listFile), "utf8"));
+  const data = fs.readFileSync(path.join(from, dataFile));
   const parts = [];
   let at = 0;
   const files = [];
@@ -69,21 +82,20 @@ function withoutClip(from, to, clip) {
     at += bytes.length;
   }
   if (files.length !== meta.files.length - 1) throw new Failure(`the data package has no ${clip}`);
-  fs.writeFileSync(path.join(to, "tulvobash.data"), Buffer.concat(parts));
+  fs.writeFileSync(path.join(to, dataFile), Buffer.concat(parts));
   const list = JSON.stringify({ ...meta, files, remote_package_size: at });
-  if (fs.existsSync(listFile)) fs.writeFileSync(path.join(to, "tulvobash-data.js.metadata"), list);
-  else fs.writeFileSync(path.join(to, "tulvobash-data.js"), loader.replace(inLoader, `loadPackage(${list});`));
-  // The page's list of sizes, where the build wrote one, follows the package.
-  const page = path.join(to, "index.html");
-  fs.writeFileSync(page, fs.readFileSync(page, "utf8").replace(/"tulvobash\.data": \d+/, `"tulvobash.data": ${at}`));
+  fs.writeFileSync(path.join(to, listFile), list);
+  // The page's sizes follow the package.
+  facts(to, (known) => ({ ...known, files: { ...known.files, [dataFile]: at, [listFile]: Buffer.byteLength(list) } }));
 }
 
 // The files the page has fetched so far, by name.
 const fetched = (game) => game.page.evaluate(() => performance.getEntriesByType("resource").map((e) => e.name.split("/").pop()));
 // The sharper clips come only where the density asks: in the build's package, if it has one.
 async function sharper(game, wanted) {
-  if (!fs.existsSync(path.join(folder, "tulvobash-2x.data"))) return;
-  const got = (await fetched(game)).includes("tulvobash-2x.data");
+  const sharp = named(folder, "tulvobash-2x.data");
+  if (!fs.existsSync(path.join(folder, sharp))) return;
+  const got = (await fetched(game)).includes(sharp);
   if (got !== wanted) throw new Failure(`${game.label}: the page ${got ? "fetched" : "did not fetch"} the sharper clips`);
   log(`${game.label}: the sharper clips ${got ? "fetched" : "not fetched"}, as the density asks`);
 }
@@ -804,8 +816,8 @@ async function loading(browser, folder) {
     const times = await game.page.evaluate(() =>
       Object.fromEntries(performance.getEntriesByType("resource").map((e) => [e.name.split("/").pop(), [e.startTime, e.responseEnd]])),
     );
-    const wasm = times["tulvobash.wasm"];
-    const data = times["tulvobash.data"];
+    const wasm = times[named(folder, "tulvobash.wasm")];
+    const data = times[named(folder, "tulvobash.data")];
     if (!wasm || !data || data[0] > wasm[1] || wasm[0] > data[1])
       throw new Failure(`loading: the program and its data package were not fetched side by side (${JSON.stringify({ wasm, data })})`);
     log(`loading: the data package was asked for ${(data[0] - wasm[0]).toFixed(0)} ms after the program, ${(wasm[1] - data[0]).toFixed(0)} ms before it had come`);
@@ -818,7 +830,9 @@ async function loading(browser, folder) {
       await sleep(250);
     }
     // What the page downloaded is what it kept: the program and its data came once.
-    const twice = ["tulvobash.wasm", "tulvobash.data"].filter((f) => server.sent.requests.filter((r) => r.file === `/${f}`).length > 1);
+    const twice = ["tulvobash.wasm", "tulvobash.data"].filter(
+      (f) => server.sent.requests.filter((r) => r.file === `/${named(folder, f)}`).length > 1,
+    );
     if (twice.length) throw new Failure(`loading: keeping the build for offline play downloaded ${twice.join(" and ")} again`);
     await game.page.close();
     await server.close();
@@ -886,8 +900,12 @@ async function noWebGL(browser, servers) {
 async function failures(browser, folder) {
   const broken = path.join(work, "broken");
   const cases = [
-    ["without its data package", (dir) => fs.rmSync(path.join(dir, "tulvobash.data")), /не удалось загрузить[\s\S]*обновите страницу/i],
-    ["with a broken program", (dir) => fs.writeFileSync(path.join(dir, "tulvobash.wasm"), Buffer.alloc(4096, 7)), /не удалось запустить[\s\S]*(обновите|браузере)/i],
+    ["without its data package", (dir) => fs.rmSync(path.join(dir, named(dir, "tulvobash.data"))), /не удалось загрузить[\s\S]*обновите страницу/i],
+    [
+      "with a broken program",
+      (dir) => fs.writeFileSync(path.join(dir, named(dir, "tulvobash.wasm")), Buffer.alloc(4096, 7)),
+      /не удалось запустить[\s\S]*(обновите|браузере)/i,
+    ],
   ];
   for (const [what, spoil, pattern] of cases) {
     fs.rmSync(broken, { recursive: true, force: true });
@@ -934,6 +952,62 @@ async function fromDisk(browser) {
   await game.page.close();
 }
 
+// A wasm custom section: a program with it is the same program, by other bytes.
+function customSection(name, text) {
+  const leb = (n) => {
+    const out = [];
+    do {
+      out.push((n & 0x7f) | (n > 0x7f ? 0x80 : 0));
+      n >>>= 7;
+    } while (n);
+    return out;
+  };
+  const body = Buffer.concat([Buffer.from(leb(name.length)), Buffer.from(name), Buffer.from(text)]);
+  return Buffer.concat([Buffer.from([0, ...leb(body.length)]), body]);
+}
+
+// An update on a host that caches every file but the page and its worker for a year: a player
+// who played one build and comes back after the next has gone up runs the next build's program,
+// whatever the browser kept of the first. The next build is this one with its program changed
+// (it says which build it is), packed as the build packs. Played without the service worker,
+// as on a plain-http host or in a browser without one: the worker would answer first.
+async function update(browser) {
+  const site = path.join(work, "site");
+  const next = path.join(work, "next");
+  fs.rmSync(next, { recursive: true, force: true });
+  fs.cpSync(folder, next, { recursive: true });
+  fs.appendFileSync(path.join(next, named(next, "tulvobash.js")), '\n;globalThis.tulvobashBuild = "the next";\n');
+  fs.appendFileSync(path.join(next, named(next, "tulvobash.wasm")), customSection("tulvobash-build", "the next"));
+  const pack = path.join(__dirname, "..", "..", "scripts", "web-pack");
+  childProcess.execFileSync("python3", [pack, "names", next]);
+  childProcess.execFileSync("python3", [pack, "facts", next, "next"]);
+  fs.rmSync(site, { recursive: true, force: true });
+  fs.cpSync(folder, site, { recursive: true });
+  const server = await serve(site, { cache: "public, max-age=31536000, immutable" });
+  try {
+    const game = new Game(browser, server.url, "update");
+    game.page = await browser.newPage();
+    await game.page.page.setBypassServiceWorker(true);
+    await game.page.goto(server.url);
+    await game.settle("the first build's window", LOADED);
+    fs.rmSync(site, { recursive: true, force: true });
+    fs.cpSync(next, site, { recursive: true });
+    const before = server.sent.requests.length;
+    await game.page.goto(server.url);
+    await game.settle("the next build's window", LOADED);
+    const ran = await game.page.evaluate(() => globalThis.tulvobashBuild || "the first");
+    const asked = server.sent.requests.slice(before).map((r) => r.file);
+    const kept = ["tulvobash.js", "tulvobash.wasm"].filter((f) => !asked.includes(`/${named(next, f)}`));
+    if (ran !== "the next" || kept.length)
+      throw new Failure(`update: after the next build went up, the page ran ${ran} build's program (taken from the cache: ${kept.join(", ") || "none"})`);
+    await game.strike(1, design.fullHealth - DAMAGE[0], " of the next build");
+    log("update: the next build's page ran the next build's program, asked for by its new names");
+    await game.close();
+  } finally {
+    await server.close();
+  }
+}
+
 const suites = {
   play: { engines: ["chromium", "firefox", "webkit"], run: play },
   keyboard: { engines: ["chromium", "firefox", "webkit"], run: keyboard },
@@ -945,6 +1019,7 @@ const suites = {
   failures: { engines: ["chromium"], run: (b) => failures(b, folder) },
   "no-webgl": { engines: ["chromium"], webgl: false, run: noWebGL },
   disk: { engines: ["chromium", "firefox", "webkit"], run: fromDisk },
+  update: { engines: ["chromium"], run: update },
 };
 
 async function main() {
