@@ -47,6 +47,9 @@ qt_web_cmake_options=(
     -DFEATURE_systemsemaphore=OFF
     -DFEATURE_process=OFF
     -DFEATURE_settings=OFF
+    -DFEATURE_gestures=OFF
+    # SHA-3 in its small form: the fast one unrolls each of its sizes, 0.1 MB of code.
+    -DFEATURE_sha3_fast=OFF
     # gui
     -DFEATURE_jpeg=OFF
     -DFEATURE_gif=OFF
@@ -62,6 +65,9 @@ qt_web_cmake_options=(
     -DFEATURE_vulkan=OFF
     -DFEATURE_imageformat_ppm=OFF
     -DFEATURE_imageformat_xbm=OFF
+    # The game's texts are plain: no rich text, so no HTML or CSS parser.
+    -DFEATURE_texthtmlparser=OFF
+    -DFEATURE_cssparser=OFF
     # widgets
     -DFEATURE_style_stylesheet=OFF
     -DFEATURE_style_windows=OFF
@@ -89,7 +95,8 @@ qt_web_cmake_options=(
 
 # Every file the recipe consists of, relative to the tree's root: what the cache's name
 # hashes and what the source archive carries.
-qt_web_patches=(scripts/web-qt-fonts.patch scripts/web-qt-stylesheet.patch scripts/web-qt-windows.patch)
+qt_web_patches=(scripts/web-qt-fonts.patch scripts/web-qt-stylesheet.patch scripts/web-qt-windows.patch
+    scripts/web-qt-icons.patch scripts/web-qt-freetype.patch scripts/web-qt-harfbuzz.patch)
 qt_web_recipe=(scripts/web-qt.sh scripts/lib/qt-source.sh "${qt_web_patches[@]}")
 
 # Prints the folder the web Qt is (or will be) installed in.
