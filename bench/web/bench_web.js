@@ -2,15 +2,16 @@
 // The browser build's figures beside a bare Qt window of one label built with the same Qt, in
 // Debian's headless Chromium, served from 127.0.0.1:
 //   node bench_web.js GAME_FOLDER BARE_FOLDER [--runs N] [--memory-runs M]
-// - bytes sent for one page load, compressed with gzip (level 6) as a web server sends them;
+// - bytes sent for one page load, compressed with gzip (level 6) as a web server sends them,
+//   and with Brotli as a host sends the build's own .br copies (the rest compressed here);
 // - time from the start of the page's navigation to the first frame painted: for the game the
 //   first frame of the first clip on the screen, for the bare window its window; the median
 //   of N loads of each, in turns, each in a fresh browser profile with nothing cached;
 // - peak memory of the tab's renderer process (VmHWM), after the five clips have played: the
 //   median of M browsers started afresh for each page, in turns (one run's figure for the same
 //   page varies by several MiB);
-// - on a slow line (Chromium's network emulation: 1.6 Mbit/s, 150 ms latency, gzip), the time
-//   to the first clip frame, once.
+// - on a slow line (Chromium's network emulation: 1.6 Mbit/s, 150 ms latency), the time to the
+//   first clip frame, once with gzip and once with Brotli.
 // Each figure is printed with its target and whether it was met; none of them fails the run.
 // A frame counts as painted when a pixel of it is on the page's canvas: the page's WebGL
 // canvas is made readable (preserveDrawingBuffer) and sampled at every animation frame.
@@ -177,6 +178,7 @@ async function peakMemory(url, game, mark) {
 
 async function main() {
   const gameGzip = await serve(gameFolder, { gzip: true });
+  const gameBrotli = await serve(gameFolder, { brotli: true });
   const game = await serve(gameFolder);
   const bare = await serve(bareFolder);
   const browser = await launch(puppeteer);
@@ -184,18 +186,24 @@ async function main() {
     // Bytes sent, compressed, for one load of the game until its first clip frame; then what
     // the page adds to keep its files for offline play, once it has kept them.
     const gameMark = await landmarks(browser, game.url, true);
-    const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.setCacheEnabled(false);
-    await page.evaluateOnNewDocument(probe, gameMark.point, gameMark.want);
-    await page.goto(gameGzip.url);
-    await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 60000, polling: 50 });
-    const sent = { bytes: gameGzip.sent.bytes, files: { ...gameGzip.sent.files } };
-    await page
-      .waitForFunction(() => document.documentElement.dataset.offline === "ready", { timeout: 60000 })
-      .catch(() => {});
-    const kept = gameGzip.sent.bytes - sent.bytes;
-    await context.close();
+    const transfer = async (server) => {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.setCacheEnabled(false);
+      await page.evaluateOnNewDocument(probe, gameMark.point, gameMark.want);
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 60000, polling: 50 });
+      const sent = { bytes: server.sent.bytes, files: { ...server.sent.files } };
+      await page
+        .waitForFunction(() => document.documentElement.dataset.offline === "ready", { timeout: 60000 })
+        .catch(() => {});
+      sent.kept = server.sent.bytes - sent.bytes;
+      await context.close();
+      return sent;
+    };
+    const sent = await transfer(gameGzip);
+    const kept = sent.kept;
+    const sentBrotli = await transfer(gameBrotli);
     const plain = Object.keys(sent.files).reduce((n, f) => n + fs.statSync(path.join(gameFolder, f)).size, 0);
 
     const bareMark = await landmarks(browser, bare.url, false);
@@ -207,6 +215,7 @@ async function main() {
     }
     const slow = { latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 };
     const slowGame = await firstFrame(browser, gameGzip.url, gameMark, slow);
+    const slowBrotli = await firstFrame(browser, gameBrotli.url, gameMark, slow);
     await browser.close();
     const memories = { game: [], bare: [] };
     for (let i = 0; i < memoryRuns; ++i) {
@@ -220,26 +229,31 @@ async function main() {
     const mb = (n) => (n / 1e6).toFixed(2);
     const verdict = (ok) => (ok ? "PASS" : "MISS");
     console.log("== the browser build");
-    console.log(`bytes sent to the first clip frame, gzip: ${mb(sent.bytes)} MB (${mb(plain)} MB uncompressed); target <= 4.0 MB: ${verdict(sent.bytes <= 4e6)}`);
+    console.log(`bytes sent to the first clip frame, gzip: ${mb(sent.bytes)} MB (${mb(plain)} MB uncompressed); target <= 2.8 MB: ${verdict(sent.bytes <= 2.8e6)}`);
     for (const [file, n] of Object.entries(sent.files).sort((a, b) => b[1] - a[1]))
+      console.log(`  ${file}: ${(n / 1e3).toFixed(0)} kB`);
+    console.log(`bytes sent to the first clip frame, Brotli: ${mb(sentBrotli.bytes)} MB`);
+    for (const [file, n] of Object.entries(sentBrotli.files).sort((a, b) => b[1] - a[1]).slice(0, 3))
       console.log(`  ${file}: ${(n / 1e3).toFixed(0)} kB`);
     const sharper = Object.keys(sent.files).filter((f) => f.includes("-2x"));
     console.log(`  the sharper clips at density 1: ${sharper.length ? `fetched (${sharper.join(", ")})` : "not fetched"}`);
     console.log(`  kept for offline play afterwards: ${mb(kept)} MB more`);
     const g = median(times.game);
     const b = median(times.bare);
-    console.log(`page load to first frame, median of ${runs}: game ${g.toFixed(0)} ms, bare window ${b.toFixed(0)} ms, ratio ${(g / b).toFixed(2)}; target <= 1.3: ${verdict(g / b <= 1.3)}`);
+    console.log(`page load to first frame, median of ${runs}: game ${g.toFixed(0)} ms, bare window ${b.toFixed(0)} ms, ratio ${(g / b).toFixed(2)}; target <= 1.15: ${verdict(g / b <= 1.15)}`);
     console.log(`  game: ${times.game.map((t) => t.toFixed(0)).join(" ")}`);
     console.log(`  bare: ${times.bare.map((t) => t.toFixed(0)).join(" ")}`);
     const m = memGame.renderer / memBare.renderer;
-    console.log(`peak memory of the tab (renderer), median of ${memoryRuns}: game ${(memGame.renderer / 1024).toFixed(1)} MiB, bare window ${(memBare.renderer / 1024).toFixed(1)} MiB, ratio ${m.toFixed(2)}; target <= 1.1: ${verdict(m <= 1.1)}; GPU process: ${(memGame.gpu / 1024).toFixed(1)} / ${(memBare.gpu / 1024).toFixed(1)} MiB`);
+    console.log(`peak memory of the tab (renderer), median of ${memoryRuns}: game ${(memGame.renderer / 1024).toFixed(1)} MiB, bare window ${(memBare.renderer / 1024).toFixed(1)} MiB, ratio ${m.toFixed(2)}; target <= 1.05: ${verdict(m <= 1.05)}; GPU process: ${(memGame.gpu / 1024).toFixed(1)} / ${(memBare.gpu / 1024).toFixed(1)} MiB`);
     const mib = (list) => list.map((p) => (p.renderer / 1024).toFixed(1)).join(" ");
     console.log(`  game: ${mib(memories.game)}`);
     console.log(`  bare: ${mib(memories.bare)}`);
-    console.log(`1.6 Mbit/s, 150 ms line, gzip: first clip frame at ${(slowGame / 1000).toFixed(1)} s; target <= 22 s: ${verdict(slowGame <= 22000)}`);
+    console.log(`1.6 Mbit/s, 150 ms line, gzip: first clip frame at ${(slowGame / 1000).toFixed(1)} s; target <= 15 s: ${verdict(slowGame <= 15000)}`);
+    console.log(`1.6 Mbit/s, 150 ms line, Brotli: first clip frame at ${(slowBrotli / 1000).toFixed(1)} s`);
   } finally {
     if (browser.connected) await browser.close();
     await gameGzip.close();
+    await gameBrotli.close();
     await game.close();
     await bare.close();
   }
