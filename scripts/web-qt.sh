@@ -48,6 +48,7 @@ qt_web_cmake_options=(
     -DFEATURE_process=OFF
     -DFEATURE_settings=OFF
     -DFEATURE_gestures=OFF
+    -DFEATURE_animation=OFF
     # SHA-3 in its small form: the fast one unrolls each of its sizes, 0.1 MB of code.
     -DFEATURE_sha3_fast=OFF
     # gui
