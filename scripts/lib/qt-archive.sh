@@ -36,7 +36,7 @@ qt_source_archive() {
         echo "$(qt_source_release number) $(qt_source_release codename)" >"$dir/debian-release.txt"
     fi
     install -D -m 644 "$root/scripts/lib/apt.sh" "$dir/scripts/lib/apt.sh"
-    echo "$(basename "$prefix")" >"$dir/prefix-name.txt"
+    basename "$prefix" >"$dir/prefix-name.txt"
     local release
     read -r -a release <"$dir/debian-release.txt"
     qt_source_rebuild_script "$recipe" "${release[@]}" >"$dir/rebuild"
