@@ -13,7 +13,6 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/qt-source.sh"
 
-# shellcheck disable=SC2034 # read by the scripts that source this file
 qt_web_packages=(dpkg-dev patch xz-utils ca-certificates cmake ninja-build python3 qt6-base-dev
     qt6-base-dev-tools emscripten)
 

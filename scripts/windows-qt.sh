@@ -11,7 +11,6 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/qt-source.sh"
 
-# shellcheck disable=SC2034 # read by the scripts that source this file
 qt_windows_packages=(dpkg-dev patch cmake ninja-build qt6-base-dev qt6-base-dev-tools
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 
