@@ -13,6 +13,8 @@ bundle=$1 stage=$2 qt=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/notices/read-back.sh
+source "$here/read-back.sh"
 
 failures=0
 fail() {
@@ -34,20 +36,8 @@ else
 fi
 # Read back apart from the generator: every file, and every file of a data package, is named.
 text=$work/as-staged/THIRD-PARTY-NOTICES.txt
-unnamed=()
-while IFS= read -r f; do
-    grep -qF -- "$f" "$text" 2>/dev/null || unnamed+=("$f")
-done < <(
-    cd "$stage"
-    find . -type f ! -name THIRD-PARTY-NOTICES.txt ! -path './LICENSES/*' | sed 's|^\./||'
-    for package in *.data; do
-        [ -f "$package" ] || continue
-        grep -o '"filename": *"[^"]*"' "${package%.data}-data.js" | sed "s|^\"filename\": *\"|$package:|; s|\"\$||"
-    done
-)
-missing_texts=$(grep -o 'LICENSES/[^ ,]*\.txt' "$text" 2>/dev/null | sort -u | while read -r l; do
-    [ -s "$work/as-staged/$l" ] || echo "$l"
-done)
+mapfile -t unnamed < <(notices_unnamed "$stage" "$text")
+missing_texts=$(notices_missing_texts "$work/as-staged" "$text")
 if [ -s "$text" ] && [ ${#unnamed[@]} = 0 ] && [ -z "$missing_texts" ]; then
     echo "PASS: the notices name every file, and their licence texts are there"
 else

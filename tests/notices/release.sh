@@ -9,6 +9,8 @@ set -euo pipefail
 dir=$(realpath "${1:?usage: release.sh DIR}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/notices/read-back.sh
+source "$(dirname "$0")/read-back.sh"
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -35,21 +37,8 @@ for zip in "${zips[@]}"; do
     notices=$(find "$work/${zip%.zip}" -name THIRD-PARTY-NOTICES.txt -print -quit)
     [ -n "$notices" ] || { fail "$zip carries no THIRD-PARTY-NOTICES.txt"; continue; }
     bundle=$(dirname "$notices")
-    unnamed=()
-    while IFS= read -r f; do
-        grep -qF -- "$f" "$notices" || unnamed+=("$f")
-    done < <(
-        cd "$bundle"
-        find . -type f ! -name THIRD-PARTY-NOTICES.txt ! -path './LICENSES/*' | sed 's|^\./||'
-        for package in *.data; do
-            [ -f "$package" ] || continue
-            grep -o '"filename": *"[^"]*"' "${package%.data}-data.js" | sed "s|^\"filename\": *\"|$package:|; s|\"\$||"
-        done
-    )
-    missing=()
-    while IFS= read -r l; do
-        [ -s "$bundle/$l" ] || missing+=("$l")
-    done < <(grep -o 'LICENSES/[^ ,]*\.txt' "$notices" | sort -u)
+    mapfile -t unnamed < <(notices_unnamed "$bundle" "$notices")
+    mapfile -t missing < <(notices_missing_texts "$bundle" "$notices")
     sources=()
     while IFS= read -r s; do
         [ -f "$dir/$s" ] || sources+=("$s")
