@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/Host.h"
+#include "platform/Logging.h"
 #include "ui/Design.h"
 #include "ui/Title.h"
 #include "ui/Unit1.h"
@@ -49,9 +50,16 @@ public:
     {
         std::call_once(m_read, [this] {
             // Where the system has none, Qt speaks its own language.
+            const QString folder = host::translations();
             m_found = m_texts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                                   QStringLiteral("_"), host::translations());
+                                   QStringLiteral("_"), folder);
             m_done = true;
+            // Said when it happens: a read during start-up would hold back the first picture.
+            if (m_found)
+                qCInfo(lcStartup).noquote() << "Qt's texts: read in Russian from" << folder;
+            else
+                qCInfo(lcStartup).noquote()
+                    << "Qt's texts: none in Russian in" << folder << "(Qt speaks its own language)";
         });
         return m_found ? m_texts.translate(context, sourceText, disambiguation, n) : QString();
     }

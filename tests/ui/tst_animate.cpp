@@ -2,8 +2,9 @@
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 
+#include "platform/Logging.h"
+#include "tests/common/CategoryLog.h"
 #include "tests/common/ClipFixture.h"
-#include "tests/common/ClipLog.h"
 #include "tests/common/Pictures.h"
 
 #include <QFile>
@@ -243,7 +244,7 @@ private slots:
     {
         QFETCH(bool, on);
         const QString path = m_dir.filePath(QStringLiteral("absent.avi"));
-        fixture::ClipLog log(on);
+        fixture::CategoryLog log(lcClips(), on);
         TAnimate player;
         player.resize(60, 50);
         player.setFileName(path);

@@ -1,8 +1,9 @@
 #include "ui/TAnimate.h"
 #include "ui/Unit2.h"
 
+#include "platform/Logging.h"
+#include "tests/common/CategoryLog.h"
 #include "tests/common/ClipFixture.h"
-#include "tests/common/ClipLog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -288,7 +289,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString clip = writeWithUnusableDense(QDir(dir.path()), damage);
         QVERIFY(!clip.isEmpty());
-        fixture::ClipLog log(on);
+        fixture::CategoryLog log(lcClips(), on);
         Stage stage(clip, QStringLiteral("dense"));
         QVERIFY(stage.show());
         QVERIFY(stage.player->isOpen());

@@ -1,4 +1,5 @@
 #include "platform/Logging.h"
+#include "tests/common/CategoryLog.h"
 #include "tulvo/IconSizes.h"
 #include "ui/Design.h"
 #include "ui/Placement.h"
@@ -6,7 +7,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLoggingCategory>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -191,27 +191,18 @@ void TestFrameSource::rejectedFrameSaysWhyWhenAsked_data()
 void TestFrameSource::rejectedFrameSaysWhyWhenAsked()
 {
     QFETCH(bool, asked);
-    static QStringList said;
-    said.clear();
-    const QtMessageHandler before =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
-            if (context.category &&
-                QLatin1String(context.category) == QLatin1String(lcPlacement().categoryName()))
-                said << text;
-        });
-    if (asked)
-        QLoggingCategory::setFilterRules(QStringLiteral("tulvobash.placement=true"));
-    auto frames = std::make_shared<PlacingFrames>();
-    frames->frame = QMargins(5000, 5000, 0, 0);
+    QStringList said;
     bool exposed = false;
     {
+        fixture::CategoryLog log(lcPlacement(), asked);
+        auto frames = std::make_shared<PlacingFrames>();
+        frames->frame = QMargins(5000, 5000, 0, 0);
         QWidget window(nullptr, Qt::FramelessWindowHint);
         placement::placeOuter(&window, Designed, QSize(), frames);
         window.show();
         exposed = QTest::qWaitForWindowExposed(&window);
+        said = log.lines;
     }
-    QLoggingCategory::setFilterRules(QString());
-    qInstallMessageHandler(before);
     QVERIFY(exposed);
     if (!asked) {
         QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
