@@ -3,10 +3,10 @@
 #include "app/Host.h"
 #include "platform/Logging.h"
 #include "ui/Design.h"
+#include "ui/HostPolicy.h"
 #include "ui/Title.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/WindowFrame.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -23,7 +23,7 @@ void setUpIdentity()
 {
     QGuiApplication::setDesktopFileName(QStringLiteral(TULVO_APP_ID));
     // Every size follows once the game window has been painted (design::setGameIcon).
-    if (platformFrames()->iconBeforeFirstPaint())
+    if (hostPolicy().pictures->iconBeforeFirstPaint())
         QApplication::setWindowIcon(design::firstIcon());
 }
 

@@ -3,7 +3,7 @@
 #include "game/Clips.h"
 #include "platform/Fonts.h"
 #include "tulvo/IconSizes.h"
-#include "ui/WindowFrame.h"
+#include "ui/HostPolicy.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -111,8 +111,8 @@ namespace {
 
 class FullIcon final : public QObject {
 public:
-    FullIcon(QWidget *window, std::shared_ptr<FrameSource> frames)
-        : QObject(window), m_window(window), m_frames(std::move(frames))
+    FullIcon(QWidget *window, std::shared_ptr<PictureTiming> pictures)
+        : QObject(window), m_window(window), m_pictures(std::move(pictures))
     {
     }
 
@@ -122,7 +122,7 @@ protected:
         if (watched == m_window && event->type() == QEvent::Paint) {
             m_window->removeEventFilter(this);
             // Once the first picture is on the screen: decoding every size must not hold it back.
-            m_frames->afterPicture(m_window->windowHandle(), this, [this] {
+            m_pictures->afterPicture(m_window->windowHandle(), this, [this] {
                 const QIcon every = iconPicture();
                 QApplication::setWindowIcon(every);
                 m_window->setWindowIcon(every);
@@ -134,7 +134,7 @@ protected:
 
 private:
     QWidget *m_window;
-    std::shared_ptr<FrameSource> m_frames;
+    std::shared_ptr<PictureTiming> m_pictures;
 };
 
 } // namespace
@@ -146,10 +146,10 @@ QIcon firstIcon()
 
 void setGameIcon(QWidget *window)
 {
-    std::shared_ptr<FrameSource> frames = platformFrames();
-    if (frames->iconBeforeFirstPaint())
+    std::shared_ptr<PictureTiming> pictures = hostPolicy().pictures;
+    if (pictures->iconBeforeFirstPaint())
         window->setWindowIcon(firstIcon());
-    window->installEventFilter(new FullIcon(window, std::move(frames)));
+    window->installEventFilter(new FullIcon(window, std::move(pictures)));
 }
 
 namespace {

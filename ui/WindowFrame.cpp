@@ -296,17 +296,6 @@ private:
 
 } // namespace
 
-QRect FrameSource::placeOn(const QRect &outer, const QRect &available) const
-{
-    return placement::fitOnScreen(outer, available);
-}
-
-void FrameSource::afterPicture(QWindow *window, QObject *context, std::function<void()> then)
-{
-    Q_UNUSED(window);
-    QTimer::singleShot(0, context, std::move(then));
-}
-
 std::optional<QMargins> MeasuredFrames::announced(QWindow *)
 {
     return std::nullopt;
@@ -318,25 +307,8 @@ void MeasuredFrames::watch(QWindow *window, QObject *context, std::function<void
         new QtMeasure(window, context, std::move(drawn));
 }
 
-namespace {
-
-std::shared_ptr<FrameSource> &chosenFrames()
-{
-    static std::shared_ptr<FrameSource> chosen;
-    return chosen;
-}
-
-} // namespace
-
-void setPlatformFrames(std::shared_ptr<FrameSource> frames)
-{
-    chosenFrames() = std::move(frames);
-}
-
 std::shared_ptr<FrameSource> platformFrames()
 {
-    if (const std::shared_ptr<FrameSource> &chosen = chosenFrames())
-        return chosen;
 #if TULVO_HAVE_XCB
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 && x11->connection()) {

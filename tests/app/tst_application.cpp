@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "platform/Logging.h"
 #include "tests/common/CategoryLog.h"
+#include "tulvo/config.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -15,7 +16,7 @@
 
 #include <memory>
 
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
 #include <windows.h>
 #endif
 
@@ -118,7 +119,7 @@ void TestApplication::colourDialogWritesNoFile()
     while (it.hasNext())
         written << it.next();
     QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
     // Windows would keep them in the registry. Read with the plain API: Qt's registry reader
     // creates the keys it opens.
     DWORD saved = 0;

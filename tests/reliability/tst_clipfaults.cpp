@@ -1,6 +1,7 @@
 #include "game/Rules.h"
 #include "media/Bytes.h"
 #include "tests/common/ClipFixture.h"
+#include "tulvo/config.h"
 #include "ui/Form1Design.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
@@ -16,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
+#if TULVO_POSIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,7 +111,7 @@ std::vector<Damage> damages()
 
     d.push_back({QStringLiteral("missing"), Source::Missing, {}, Outcome::Error});
     d.push_back({QStringLiteral("a folder"), Source::Directory, {}, Outcome::Error});
-#ifdef Q_OS_UNIX // Windows has no pipes among its files
+#if TULVO_POSIX // Windows has no pipes among its files
     d.push_back({QStringLiteral("a pipe"), Source::Fifo, {}, Outcome::Error}); // reading it would block
 #endif
     d.push_back({QStringLiteral("65 MB of nothing"), Source::Oversize, {}, Outcome::Error});
@@ -228,7 +229,7 @@ bool changeFile(const QString &path, const Damage &damage, const QByteArray &goo
     return writeFile(path, damage.make(good));
 }
 
-#ifdef Q_OS_UNIX
+#if TULVO_POSIX
 // Opening a pipe for reading without O_NONBLOCK waits for a writer that never comes, and the
 // whole row would hang. While it lives this looks, every few seconds, whether someone waits to
 // read the pipe: only a reader stuck in its open does (a writer's open without waiting succeeds
@@ -329,7 +330,7 @@ void TestClipFaults::damagedClip()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QString::fromLatin1(form1::playerOf(weapon).clip));
-#ifdef Q_OS_UNIX
+#if TULVO_POSIX
     std::unique_ptr<PipeRescue> rescue;
     const auto notStuck = qScopeGuard([&rescue] {
         if (rescue)
@@ -346,7 +347,7 @@ void TestClipFaults::damagedClip()
         QVERIFY(QDir().mkdir(path));
         break;
     case Source::Fifo:
-#ifdef Q_OS_UNIX
+#if TULVO_POSIX
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         rescue = std::make_unique<PipeRescue>(path);
 #endif

@@ -1,4 +1,5 @@
 #include "media/Clip.h"
+#include "tulvo/config.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 
@@ -443,7 +444,7 @@ private slots:
     // A clip under a folder whose name is not UTF-8 ("Игры" in Windows-1251) opens by its bytes.
     void opensUnderAFolderThatIsNotUtf8()
     {
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
         QSKIP("Windows names are UTF-16");
 #else
         const std::filesystem::path folder =

@@ -1,3 +1,4 @@
+#include "tulvo/config.h"
 #include "ui/TAnimate.h"
 #include "ui/Unit2.h"
 
@@ -409,7 +410,7 @@ private slots:
 // its ratio: the offscreen platform's own pixel ratio reaches the windows only before Qt 6.6.
 int main(int argc, char *argv[])
 {
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
     // The platform's options are separated by ':', so no drive letter may stand in the file's
     // path: a folder of its own below the working one, named relative to it, is gone at the end.
     QTemporaryDir config(QStringLiteral("tst_density-XXXXXX"));

@@ -119,13 +119,13 @@ void TestPrompts::boxesReturnBeforeTheyClose()
 // What start-up chooses is what the standard prompts run by, until it is taken back.
 void TestPrompts::chosenPolicyIsTheDefault()
 {
-    QCOMPARE(platformModalLoops(), ownLoops());
+    QCOMPARE(hostPolicy().modalLoops, ownLoops());
     auto loops = std::make_shared<LaterLoops>();
-    setPlatformModalLoops(loops);
+    setHostPolicy({.modalLoops = loops});
     TPrompts::standard().ShowMessage(QStringLiteral("Ой!"));
     QCOMPARE(loops->runs, 1);
-    setPlatformModalLoops(nullptr);
-    QCOMPARE(platformModalLoops(), ownLoops());
+    setHostPolicy({});
+    QCOMPARE(hostPolicy().modalLoops, ownLoops());
 }
 
 void TestPrompts::ownLoopsPassTheResult_data()
