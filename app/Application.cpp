@@ -2,8 +2,9 @@
 
 #include "app/Host.h"
 #include "platform/Logging.h"
-#include "ui/Design.h"
+#include "ui/GameIcon.h"
 #include "ui/HostPolicy.h"
+#include "ui/Pictures.h"
 #include "ui/Title.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"

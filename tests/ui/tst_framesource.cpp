@@ -1,7 +1,7 @@
 #include "platform/Logging.h"
 #include "tests/common/CategoryLog.h"
 #include "tulvo/IconSizes.h"
-#include "ui/Design.h"
+#include "ui/GameIcon.h"
 #include "ui/Placement.h"
 #include "ui/WindowFrame.h"
 

@@ -1,5 +1,5 @@
 #include "BoxProbe.h"
-#include "ui/Design.h"
+#include "ui/Pictures.h"
 #include "ui/Placement.h"
 #include "ui/Prompts.h"
 
