@@ -97,6 +97,8 @@ int childCase(const std::string &which, char *program)
         tulvo::platform::awaitFontConfiguration();
         std::printf("read %d times, %s\n", fontsRead.load(),
                     fontsReadOnAThread ? "on a thread of its own" : "on the main thread");
+        if (fontsRead > 0)
+            FcFini(); // nothing else here holds the configuration: the leak checker sees none
 #endif
         return 0;
     }
