@@ -348,23 +348,44 @@ private slots:
         player.setActive(false);
     }
 
-    // Stopping a play returns to frame 1 with one stop notice; stopping at rest does nothing.
-    void stopReturnsToRest()
+    // A play interrupted mid-clip, by a stop or by a new file name, ends once: one stop notice,
+    // the player idle on frame 1 of the clip it now holds, no late frame or notice from the old
+    // play, and a stop at rest does nothing.
+    void interruptedPlayEndsOnce_data()
     {
+        QTest::addColumn<bool>("newFile");
+        QTest::addColumn<int>("frameCount");
+        QTest::newRow("stopped") << false << 5;
+        QTest::newRow("a new file name") << true << 3;
+    }
+    void interruptedPlayEndsOnce()
+    {
+        QFETCH(bool, newFile);
+        QFETCH(int, frameCount);
         TAnimate player;
         player.setFileName(m_clip);
         player.show();
+        QSignalSpy started(&player, &TAnimate::OnStart);
         QSignalSpy stopped(&player, &TAnimate::OnStop);
         QObject::connect(&player, &TAnimate::frameShown, &player, [&](int frame) {
-            if (frame == 3)
+            if (frame != 3 || player.FrameCount() != 5)
+                return;
+            if (newFile)
+                player.setFileName(m_other);
+            else
                 player.setActive(false);
         });
         player.setActive(true);
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
         QVERIFY(!player.Active());
         QVERIFY(!player.isPlaying());
+        QCOMPARE(player.FrameCount(), frameCount);
         QCOMPARE(player.CurrentFrame(), 1);
         QCOMPARE(centreColour(picture(player)), frameColour(1) & 0xFFFFFFu);
+        QTest::qWait(200); // several of the old clip's periods
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(player.CurrentFrame(), 1);
         player.setActive(false);
         QCOMPARE(stopped.count(), 1);
     }
@@ -387,31 +408,6 @@ private slots:
         QVERIFY(!player.isOpen());
         QCOMPARE(player.CurrentFrame(), 0);
         QVERIFY(fixture::allWhite(picture(player)));
-    }
-
-    // A new file name mid-play ends the play: one stop notice, the player idle, and no late
-    // frame or notice from the old clip.
-    void newFileNameMidPlayStops()
-    {
-        TAnimate player;
-        player.setFileName(m_clip);
-        player.show();
-        QSignalSpy started(&player, &TAnimate::OnStart);
-        QSignalSpy stopped(&player, &TAnimate::OnStop);
-        QObject::connect(&player, &TAnimate::frameShown, &player, [&](int frame) {
-            if (frame == 3 && player.FrameCount() == 5)
-                player.setFileName(m_other);
-        });
-        player.setActive(true);
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
-        QVERIFY(!player.Active());
-        QVERIFY(!player.isPlaying());
-        QCOMPARE(player.FrameCount(), 3);
-        QCOMPARE(player.CurrentFrame(), 1);
-        QTest::qWait(200); // several of the old clip's periods
-        QCOMPARE(stopped.count(), 1);
-        QCOMPARE(started.count(), 1);
-        QCOMPARE(player.CurrentFrame(), 1);
     }
 
     // The frame timer runs at the clip's period to the nearest millisecond, never 0.
