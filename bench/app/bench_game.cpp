@@ -3,7 +3,6 @@
 #include "app/Application.h"
 #include "platform/Fonts.h"
 #include "platform/Startup.h"
-#include "ui/Design.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
