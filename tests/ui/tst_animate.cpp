@@ -44,6 +44,18 @@ struct FrameLog {
     QList<QRgb> colours;
 };
 
+// A player on screen with a clip, its start and stop notices counted from the first.
+struct ShownPlayer {
+    explicit ShownPlayer(const QString &clip)
+    {
+        player.setFileName(clip);
+        player.show();
+    }
+    TAnimate player;
+    QSignalSpy started{&player, &TAnimate::OnStart};
+    QSignalSpy stopped{&player, &TAnimate::OnStop};
+};
+
 QList<int> oneRun(int frameCount)
 {
     QList<int> frames;
@@ -265,12 +277,9 @@ private slots:
     // returns the player to rest on frame 1; the next start plays from frame 1 again.
     void playsOncePerStart()
     {
-        TAnimate player;
-        player.setFileName(m_clip);
-        player.show();
+        ShownPlayer shown(m_clip);
+        TAnimate &player = shown.player;
         FrameLog log(player);
-        QSignalSpy started(&player, &TAnimate::OnStart);
-        QSignalSpy stopped(&player, &TAnimate::OnStop);
 
         for (int round = 1; round <= 2; ++round) {
             log.frames.clear();
@@ -278,8 +287,8 @@ private slots:
             player.setActive(true);
             QVERIFY(player.Active());
             QVERIFY(player.isPlaying());
-            QCOMPARE(started.count(), round);
-            QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), round, Wait);
+            QCOMPARE(shown.started.count(), round);
+            QTRY_COMPARE_WITH_TIMEOUT(shown.stopped.count(), round, Wait);
             QCOMPARE(log.frames, oneRun(5));
             QCOMPARE(log.colours, coloursOf(oneRun(5)));
             QVERIFY(!player.Active());
@@ -299,12 +308,9 @@ private slots:
     void startWhilePlayingGoesOn()
     {
         QFETCH(int, secondStartAt);
-        TAnimate player;
-        player.setFileName(m_clip);
-        player.show();
+        ShownPlayer shown(m_clip);
+        TAnimate &player = shown.player;
         FrameLog log(player);
-        QSignalSpy started(&player, &TAnimate::OnStart);
-        QSignalSpy stopped(&player, &TAnimate::OnStop);
         QObject::connect(&player, &TAnimate::frameShown, &player, [&](int frame) {
             if (frame == secondStartAt && player.Active())
                 player.setActive(true);
@@ -313,8 +319,8 @@ private slots:
         player.setActive(true);
         if (secondStartAt == 1)
             player.setActive(true);
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
-        QCOMPARE(started.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.stopped.count(), 1, Wait);
+        QCOMPARE(shown.started.count(), 1);
         QCOMPARE(log.frames, oneRun(5));
         QVERIFY(!player.isPlaying());
     }
@@ -362,11 +368,8 @@ private slots:
     {
         QFETCH(bool, newFile);
         QFETCH(int, frameCount);
-        TAnimate player;
-        player.setFileName(m_clip);
-        player.show();
-        QSignalSpy started(&player, &TAnimate::OnStart);
-        QSignalSpy stopped(&player, &TAnimate::OnStop);
+        ShownPlayer shown(m_clip);
+        TAnimate &player = shown.player;
         QObject::connect(&player, &TAnimate::frameShown, &player, [&](int frame) {
             if (frame != 3 || player.FrameCount() != 5)
                 return;
@@ -376,18 +379,18 @@ private slots:
                 player.setActive(false);
         });
         player.setActive(true);
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.stopped.count(), 1, Wait);
         QVERIFY(!player.Active());
         QVERIFY(!player.isPlaying());
         QCOMPARE(player.FrameCount(), frameCount);
         QCOMPARE(player.CurrentFrame(), 1);
         QCOMPARE(centreColour(picture(player)), frameColour(1) & 0xFFFFFFu);
         QTest::qWait(200); // several of the old clip's periods
-        QCOMPARE(stopped.count(), 1);
-        QCOMPARE(started.count(), 1);
+        QCOMPARE(shown.stopped.count(), 1);
+        QCOMPARE(shown.started.count(), 1);
         QCOMPARE(player.CurrentFrame(), 1);
         player.setActive(false);
-        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(shown.stopped.count(), 1);
     }
 
     // A new file name closes the old clip; a player on screen opens the new one at once.
