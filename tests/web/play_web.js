@@ -746,8 +746,9 @@ async function phones(browser, servers) {
   }
 }
 
-// What a screen reader hears follows the game: the health after a strike, the countdown as it
-// runs.
+// What a screen reader hears follows the game, politely and only what changed: the time and
+// the health at the start, then the health after a strike and the time when it matters (not
+// at every tick).
 async function status(browser, servers) {
   const game = new Game(browser, servers.full.url, "status");
   await game.open();
@@ -761,14 +762,17 @@ async function status(browser, servers) {
       await sleep(100);
     }
   };
-  const first = await until("the health at full", (t) => /Здоровье Тулво: 100\b/.test(t) && /Осталось секунд: -?\d+/.test(t));
-  const count = (t) => /Осталось секунд: (-?\d+)/.exec(t)[1];
-  await until("a new countdown", (t) => count(t) !== count(first));
-  await game.strike(1, design.fullHealth - DAMAGE[0]);
-  await until("the health after a strike", (t) => new RegExp(`Здоровье Тулво: ${design.fullHealth - DAMAGE[0]}\\b`).test(t));
   const live = await game.page.evaluate(() => document.getElementById("status").getAttribute("aria-live"));
-  if (live !== "polite" && live !== "assertive") throw new Failure(`${game.label}: the status region is not live`);
-  log(`${game.label}: the status region follows the countdown and the health ("${await read()}")`);
+  if (live !== "polite") throw new Failure(`${game.label}: the status region is ${live}, not polite`);
+  const first = await until("the time and the health at the start", (t) => t === `Осталось секунд: ${design.levels[0].seconds}. Здоровье Тулво: ${design.fullHealth} %.`);
+  await game.countdownRuns("once");
+  await game.countdownRuns("twice");
+  if ((await read()) !== first) throw new Failure(`${game.label}: the status region said "${await read()}" on an ordinary tick`);
+  const hit = `Здоровье Тулво: ${design.fullHealth - DAMAGE[0]} %.`;
+  await game.strike(1, design.fullHealth - DAMAGE[0]);
+  await until(`"${hit}"`, (t) => t.includes(hit) && !/Осталось секунд: (1[6-9]|2\d)\./.test(t));
+  await until("the time at 15 seconds", (t) => /^Осталось секунд: 15\.$/.test(t));
+  log(`${game.label}: the status region is polite and says what changed ("${first}", "${hit}", "${await read()}")`);
   await game.close();
 }
 
