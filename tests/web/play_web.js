@@ -301,7 +301,7 @@ class Game {
       if (dark) {
         if (start < 0) start = i;
         gap = 0;
-      } else if (start >= 0 && ++gap > 7 * k) {
+      } else if (start >= 0 && ++gap > 10 * k) {
         entries.push({ x: this.client.x + start, w: i - gap - start + 1 });
         start = -1;
       }
@@ -349,8 +349,9 @@ class Game {
   }
 
   // A menu opens under its entry, and the window stays as it was: its place and scale are the
-  // page's and the windows', never a menu's.
-  async openMenu(menu) {
+  // page's and the windows', never a menu's. An item greyed (`greyed`, 0 on) may show too
+  // faint to be found.
+  async openMenu(menu, greyed = -1) {
     const before = await this.follow(await this.shot("menu-bar"));
     // The entries as first found: an entry left highlighted would hide its text.
     const entries = this.entries || this.menuEntries(before);
@@ -358,7 +359,7 @@ class Game {
     this.entries = entries;
     const entry = entries[menu];
     await this.press(entry.x + Math.floor(entry.w / 2), this.client.y - Math.round(10 * this.scale));
-    const want = design.menu[menu].items.length;
+    const want = design.menu[menu].items.length - (greyed < 0 ? 0 : 1);
     const lines = await this.waitFor(`the menu under entry ${menu}`, SOON, (s) => {
       if (!this.standsIn(s)) return { moved: boxOf(s, MAROON, undefined, 2) || { x: 0, y: 0, w: 0, h: 0 } };
       const found = this.menuLines(s, before, entry);
@@ -373,9 +374,10 @@ class Game {
 
   // Chooses item `item` (0 on) of menu `menu` (0 on): the entry, then the item's line of text
   // in the menu that opens under it.
-  async choose(menu, item, what) {
-    const { entry, lines } = await this.openMenu(menu);
-    const line = lines[item];
+  async choose(menu, item, what, greyed = -1) {
+    const { entry, lines } = await this.openMenu(menu, greyed);
+    const all = lines.length === design.menu[menu].items.length;
+    const line = lines[all || greyed < 0 || item < greyed ? item : item - 1];
     await this.press(entry.x + Math.round(20 * this.scale), Math.floor((line.top + line.bottom) / 2));
     log(`${this.label}: chose ${what}`);
     await sleep(300);
@@ -776,6 +778,71 @@ async function status(browser, servers) {
   await game.close();
 }
 
+// A mouse where the window is shown smaller, at each scale the fit chooses and under a browser's
+// zoom (683×340 at density 2 is a 1366×768 laptop at 200 %): the middle and both inner corners
+// of every weapon button strike with that weapon, and the menu's items do what they say. A
+// click that lands beside its place strikes a neighbour, whose damage differs, or nothing.
+// WebKit's window here takes no density of its own and no width below about 450: it is made
+// low instead.
+const pointerSizes = {
+  default: [
+    [360, 640, 2],
+    [844, 390, 1],
+    [420, 400, 2],
+    [320, 480, 1],
+    [683, 340, 2],
+  ],
+  webkit: [
+    [844, 390, 1],
+    [800, 362, 1],
+    [683, 340, 1],
+    [640, 300, 1],
+  ],
+};
+async function pointer(browser, servers) {
+  const inset = 3;
+  for (const [w, h, dpr] of pointerSizes[browser.name] || pointerSizes.default) {
+    const game = new Game(browser, servers.full.url, `pointer-${w}x${h}@${dpr}`, { viewport: [w, h, { deviceScaleFactor: dpr }] });
+    await game.open();
+    const [pageW, pageH] = await game.page.evaluate(() => [innerWidth, innerHeight]);
+    if (pageW !== w || pageH !== h) throw new Failure(`${game.label}: the page is ${pageW}x${pageH}, not ${w}x${h}`);
+    if (game.scale > 0.99) throw new Failure(`${game.label}: the window is not shown smaller (scale ${game.scale.toFixed(3)})`);
+    await game.choose(MENU.settings, 0, "Пауза");
+    await game.countdownStands(2.2, "after Пауза by mouse");
+    await game.choose(MENU.settings, 1, "Продолжить");
+    await game.countdownRuns("after Продолжить by mouse");
+    // The strikes start on a fresh level, the countdown having run since the page opened. The
+    // level in force is greyed in the menu: the two longest take turns.
+    let health = 0;
+    let refilled = 0;
+    let level = 0;
+    for (let k = 1; k <= BUTTONS.length; ++k) {
+      const [x, y, bw, bh] = BUTTONS[k - 1];
+      const caption = design.weapons[k - 1].caption;
+      for (const [where, place] of [
+        ["middle", BUTTONS[k - 1]],
+        ["top left corner", [x + inset, y + inset, 0, 0]],
+        ["bottom right corner", [x + bw - 1 - inset, y + bh - 1 - inset, 0, 0]],
+      ]) {
+        // A new level before the health or the time runs out.
+        if (health - DAMAGE[k - 1] < 1 || Date.now() - refilled > 8000) {
+          const inForce = level;
+          level = 1 - level;
+          const caption = design.levels[level].caption.trim();
+          await game.choose(MENU.level, level, caption, inForce);
+          await game.waitGauge(design.fullHealth, `after ${caption} by mouse`);
+          health = design.fullHealth;
+          refilled = Date.now();
+        }
+        await game.page.mouse.click(...game.at(place));
+        await game.waitGauge((health -= DAMAGE[k - 1]), `after a click on the ${where} of ${caption}`);
+      }
+    }
+    log(`${game.label}: every weapon struck from its middle and its corners, scale ${game.scale.toFixed(3)}`);
+    await game.close();
+  }
+}
+
 // Loading: the page shows how much of how much; the program and its data come side by side;
 // a second visit plays without the network.
 async function loading(browser, folder) {
@@ -912,6 +979,7 @@ const suites = {
   play: { engines: ["chromium", "firefox", "webkit"], run: play },
   keyboard: { engines: ["chromium", "firefox", "webkit"], run: keyboard },
   resize: { engines: ["chromium", "firefox", "webkit"], run: resize },
+  pointer: { engines: ["chromium", "firefox", "webkit"], run: pointer },
   status: { engines: ["chromium"], run: status },
   phone: { engines: ["chromium"], run: phone },
   phones: { engines: ["chromium"], run: phones },
