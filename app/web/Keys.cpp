@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <string>
+
 namespace web {
 namespace {
 
@@ -79,30 +81,58 @@ private:
     bool m_altAlone = false;
 };
 
-// Where a window of the game has Qt's focus but the browser's focus is on the page itself,
-// the window's canvas takes it back.
+// The element that has the browser's focus, looked for inside shadow roots too.
+emscripten::val focused()
+{
+    emscripten::val active = emscripten::val::global("document")["activeElement"];
+    while (!active.isNull() && !active.isUndefined() && !active["shadowRoot"].isNull() &&
+           !active["shadowRoot"].isUndefined() && !active["shadowRoot"]["activeElement"].isNull())
+        active = active["shadowRoot"]["activeElement"];
+    return active;
+}
+
+// Whether the browser's focus is where no key reaches the game: nowhere, the page itself, a
+// screen or a window's frame, or the canvas of a window that has not Qt's focus. Qt's own text
+// field and the elements a screen reader walks (which carry a role) keep it.
+bool keysLost(const emscripten::val &active, const emscripten::val &canvas)
+{
+    if (active.isNull() || active.isUndefined())
+        return true;
+    if (active.strictlyEquals(canvas) || !active["tagName"].isString())
+        return false;
+    const std::string tag = active["tagName"].as<std::string>();
+    return tag == "BODY" || tag == "CANVAS" ||
+           (tag == "DIV" && !active.call<bool>("hasAttribute", std::string("role")));
+}
+
+void refocus()
+{
+    const emscripten::val canvas = qtwasm::windowCanvas(QGuiApplication::focusWindow());
+    if (!canvas.isNull() && keysLost(focused(), canvas))
+        canvas.call<void>("focus");
+}
+
 class KeyboardKeeper final : public QObject {
+public:
+    KeyboardKeeper()
+    {
+        const emscripten::val document = emscripten::val::global("document");
+        for (const char *type : {"pointerdown", "pointerup"})
+            qtwasm::listen(document, type, [this](const emscripten::val &) { later(); });
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Hide && watched->isWidgetType() &&
             static_cast<QWidget *>(watched)->isWindow())
-            QMetaObject::invokeMethod(this, &KeyboardKeeper::refocus, Qt::QueuedConnection);
+            later();
         return false;
     }
 
 private:
-    static void refocus()
-    {
-        const emscripten::val canvas = qtwasm::windowCanvas(QGuiApplication::focusWindow());
-        if (canvas.isNull())
-            return;
-        const emscripten::val document = emscripten::val::global("document");
-        const emscripten::val active = document["activeElement"];
-        if (!active.isNull() && !active.isUndefined() && !active.strictlyEquals(document["body"]))
-            return;
-        canvas.call<void>("focus");
-    }
+    // Once Qt and the page have done with what came.
+    void later() { QMetaObject::invokeMethod(this, &refocus, Qt::QueuedConnection); }
 };
 
 } // namespace

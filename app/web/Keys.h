@@ -8,10 +8,12 @@ namespace web {
 // did, it is left alone.
 void keepMenuKeys();
 
-// The browser sends the keys to the element that has its focus. When a window goes (a menu, a
-// box, a dialog) the browser's focus goes with it to the page itself, where this Qt hears no key
-// any more, though a window of the game still has Qt's focus: that window's canvas takes the
-// browser's focus back.
+// The browser sends the keys to the element that has its focus; this Qt hears them only on the
+// canvas of a window, or on its own text field. Where the browser's focus has gone elsewhere
+// (a window, menu or box has gone with it, or a press on a title bar or beside the windows
+// took it, though Qt keeps its active window) the canvas of the window that has Qt's focus
+// takes it back after each press and each window that goes, so that the keys go on reaching
+// the active window.
 void keepKeysWithActiveWindow();
 
 } // namespace web

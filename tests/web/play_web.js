@@ -843,6 +843,29 @@ async function pointer(browser, servers) {
   }
 }
 
+// Focus follows the active window: with About open, a click on the game window's title bar or
+// on the page beside the windows leaves About active, and Escape still closes it.
+async function focus(browser, servers) {
+  const game = new Game(browser, servers.full.url, "focus");
+  await game.open();
+  const aboutArea = game.centre(await game.shot("start"), 80);
+  const noAbout = await game.remember("before-about", aboutArea);
+  const places = [
+    ["the game window's title bar", [game.window.x + 30, game.window.y + 10]],
+    ["the page beside the windows", [Math.floor(game.window.x / 2), Math.floor(game.window.y / 2)]],
+  ];
+  for (const [what, [x, y]] of places) {
+    await game.choose(MENU.help, 0, "About");
+    await game.waitFor("the About window", SOON, (s) => covered(s, aboutArea, noAbout), "about");
+    await game.page.mouse.click(x, y);
+    await sleep(500);
+    await game.page.keyboard.press("Escape");
+    await game.waitFor(`About to close by Escape after a click on ${what}`, SOON, (s) => !covered(s, aboutArea, noAbout), "about-closed");
+    log(`${game.label}: Escape closed About after a click on ${what}`);
+  }
+  await game.close();
+}
+
 // Loading: the page shows how much of how much; the program and its data come side by side;
 // a second visit plays without the network.
 async function loading(browser, folder) {
@@ -980,6 +1003,7 @@ const suites = {
   keyboard: { engines: ["chromium", "firefox", "webkit"], run: keyboard },
   resize: { engines: ["chromium", "firefox", "webkit"], run: resize },
   pointer: { engines: ["chromium", "firefox", "webkit"], run: pointer },
+  focus: { engines: ["chromium", "firefox", "webkit"], run: focus },
   status: { engines: ["chromium"], run: status },
   phone: { engines: ["chromium"], run: phone },
   phones: { engines: ["chromium"], run: phones },
