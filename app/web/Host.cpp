@@ -59,6 +59,7 @@ void prepare()
         web::fitToPage(screen);
     web::keepMenuKeys();
     web::keepKeysWithActiveWindow();
+    web::nameElements();
 }
 
 // The browser runs the loop and exec() never returns: when the game window closes, the page

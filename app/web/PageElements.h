@@ -6,7 +6,7 @@
 #include <utility>
 
 // The page round the game's windows: what the page is told, and the elements this Qt makes in
-// it (the title bars), styled for players.
+// it (the title bars, the canvases, the screen reader's switch), styled and named for players.
 namespace web {
 
 // Calls the page's function `name` with `args`, where the page has given one.
@@ -26,5 +26,9 @@ void styleTitleBars();
 // the desktop: this Qt hears only what lands on a window, and a finger has nothing else to
 // close a menu with.
 void closeMenusBeside();
+
+// Every window's canvas, the buttons of its title bar and the switch that lets a screen reader
+// into the windows are named in Russian as each window shows: the page speaks one language.
+void nameElements();
 
 } // namespace web

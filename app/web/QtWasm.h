@@ -73,4 +73,8 @@ inline constexpr std::string_view buttons = ".image-button";
 inline constexpr std::string_view logo = ":first-child img[src^='data:image/svg']";
 } // namespace titleBar
 
+// The button the plugin puts in each window to let a screen reader into the windows; its text
+// is the plugin's own, in English.
+inline constexpr std::string_view screenReaderSwitch = "button.hidden-visually-read-by-screen-reader";
+
 } // namespace qtwasm

@@ -750,7 +750,7 @@ async function phones(browser, servers) {
 
 // What a screen reader hears follows the game, politely and only what changed: the time and
 // the health at the start, then the health after a strike and the time when it matters (not
-// at every tick).
+// at every tick). Nothing in the page's accessible tree is English.
 async function status(browser, servers) {
   const game = new Game(browser, servers.full.url, "status");
   await game.open();
@@ -775,6 +775,17 @@ async function status(browser, servers) {
   await until(`"${hit}"`, (t) => t.includes(hit) && !/Осталось секунд: (1[6-9]|2\d)\./.test(t));
   await until("the time at 15 seconds", (t) => /^Осталось секунд: 15\.$/.test(t));
   log(`${game.label}: the status region is polite and says what changed ("${first}", "${hit}", "${await read()}")`);
+  // The tree as the browser hands it to a screen reader.
+  const names = [];
+  const walk = (node) => {
+    if (!node) return;
+    if (node.name) names.push(node.name);
+    (node.children || []).forEach(walk);
+  };
+  walk(await game.page.page.accessibility.snapshot({ interestingOnly: false }));
+  const english = names.filter((n) => /[A-Za-z]{3,}/.test(n.replace(/Tulvobash II/g, "")));
+  if (english.length) throw new Failure(`${game.label}: the accessible tree says ${JSON.stringify(english)}`);
+  log(`${game.label}: the accessible tree has ${names.length} names, none English`);
   await game.close();
 }
 
@@ -843,6 +854,37 @@ async function pointer(browser, servers) {
   }
 }
 
+// What a screen reader walks in the page: no English, a Russian name on every window's canvas
+// (the game window's is the game's name) and on each title bar's buttons, and no picture
+// without its text.
+async function pageNames(game) {
+  const found = await game.page.evaluate(() => {
+    const seen = [];
+    const walk = (root) => {
+      for (const element of root.querySelectorAll("*")) {
+        if (element.shadowRoot) walk(element.shadowRoot);
+        if (element.closest("[aria-hidden=true]") || ["STYLE", "SCRIPT"].includes(element.tagName)) continue;
+        const text = [...element.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join(" ").trim();
+        const kind = element.tagName === "CANVAS" ? "canvas" : element.classList.contains("image-button") ? "title-bar button" : element.tagName === "IMG" ? "picture" : "";
+        seen.push({ kind, text, label: element.getAttribute("aria-label"), alt: element.getAttribute("alt") });
+      }
+    };
+    walk(document.getElementById("screen"));
+    return seen;
+  });
+  const english = (t) => /[A-Za-z]{3,}/.test((t || "").replace(/Tulvobash II/g, ""));
+  const wrong = found.filter(
+    (e) =>
+      english(e.text) ||
+      english(e.label) ||
+      (e.kind === "picture" && e.alt === null) ||
+      (e.kind === "canvas" && !/[А-Яа-яЁё]|Tulvobash II/.test(e.label || "")) ||
+      (e.kind === "title-bar button" && !/[А-Яа-яЁё]/.test(e.label || "")),
+  );
+  if (wrong.length) throw new Failure(`${game.label}: the page's accessible elements say ${JSON.stringify(wrong.slice(0, 6))}`);
+  log(`${game.label}: ${found.filter((e) => e.kind && e.kind !== "picture").length} canvases and title-bar buttons named in Russian, nothing English`);
+}
+
 // Focus follows the active window: with About open, a click on the game window's title bar or
 // on the page beside the windows leaves About active, and Escape still closes it.
 async function focus(browser, servers) {
@@ -863,6 +905,10 @@ async function focus(browser, servers) {
     await game.waitFor(`About to close by Escape after a click on ${what}`, SOON, (s) => !covered(s, aboutArea, noAbout), "about-closed");
     log(`${game.label}: Escape closed About after a click on ${what}`);
   }
+  // Every window has been shown once.
+  await game.choose(MENU.help, 0, "About");
+  await game.waitFor("the About window", SOON, (s) => covered(s, aboutArea, noAbout), "about");
+  await pageNames(game);
   await game.close();
 }
 
