@@ -912,6 +912,74 @@ async function focus(browser, servers) {
   await game.close();
 }
 
+// At a scale below 1 on a dense screen, the window after ticks, strikes and dialogs is pixel
+// for pixel what a fresh paint of the same state gives: the window painted anew for another
+// page size and then for this one again. The keyboard plays, and the round is left to run out,
+// after which nothing changes; compared in the screen's own pixels.
+async function residue(browser, servers) {
+  for (const [w, h, density] of [
+    [360, 640, 2],
+    [390, 844, 3],
+  ]) {
+    const game = new Game(browser, servers.full.url, `residue-${w}x${h}@${density}`, { viewport: [w, h, { deviceScaleFactor: density }] });
+    await game.open();
+    const started = Date.now();
+    const middle = game.centre(await game.shot("start"));
+    const plain = await game.remember("plain", middle);
+    let health = design.fullHealth;
+    await game.page.keyboard.press("Space");
+    await game.waitGauge((health -= DAMAGE[0]), "after Space on the first weapon");
+    await game.page.keyboard.press("Tab");
+    await game.page.keyboard.press("Space");
+    await game.waitGauge((health -= DAMAGE[1]), "after Tab and Space");
+    // The colour button, after the other weapons: its dialog opened and closed.
+    for (let i = 0; i < BUTTONS.length - 1; ++i) await game.page.keyboard.press("Tab");
+    await game.page.keyboard.press("Space");
+    await game.waitFor("the colour dialog", SOON, (s) => covered(s, middle, plain), "colour-dialog");
+    await game.page.keyboard.press("Escape");
+    await game.waitFor("the colour dialog to close", SOON, (s) => !covered(s, middle, plain), "dialog-closed");
+    await game.waitFor("the loss box", SOON + 1000 * design.levels[0].seconds - (Date.now() - started), (s) => covered(s, middle, plain), "loss-box");
+    await game.page.keyboard.press("Enter");
+    await game.waitFor("the loss box to close", SOON, (s) => !covered(s, middle, plain), "loss-closed");
+    await game.page.page.mouse.move(1, 1);
+    // The client area in device pixels, less its outermost row and column on each side: there
+    // the canvas meets the window's frame, and the browser's blending of a box that ends inside
+    // a pixel decides them, not the game's painting.
+    const client = { x: game.client.x * density + 1, y: game.client.y * density + 1, w: game.clientSize.w * density - 2, h: game.clientSize.h * density - 2 };
+    const full = async (name) => {
+      const png = Buffer.from(await game.page.page.screenshot());
+      fs.writeFileSync(path.join(screens, `${String(++Game.shotNo).padStart(3, "0")}-${game.label}-${name}.png`), png);
+      return decodePng(png);
+    };
+    // The same picture twice in a row: nothing moves any more.
+    let before = await full("played");
+    for (let last = null; !last || crop(before, client) !== crop(last, client); ) {
+      await sleep(1000);
+      last = before;
+      before = await full("played");
+    }
+    const shown = JSON.stringify([game.client, game.clientSize]);
+    await game.page.resize(w + 60, h + 60);
+    await game.settle("the window at another size");
+    await game.page.resize(w, h);
+    await game.settle("the window at its size again");
+    if (JSON.stringify([game.client, game.clientSize]) !== shown) throw new Failure(`${game.label}: the window stands elsewhere after the page's size came back`);
+    const after = await full("painted-afresh");
+    let differ = 0;
+    let first = null;
+    for (let y = client.y; y < client.y + client.h; ++y)
+      for (let x = client.x; x < client.x + client.w; ++x)
+        if (!near(before.at(x, y), after.at(x, y), 0)) {
+          ++differ;
+          first = first || [x - client.x, y - client.y];
+        }
+    if (differ)
+      throw new Failure(`${game.label}: ${differ} device pixels of the window differ from a fresh paint, the first at ${first} of the client area (scale ${game.scale.toFixed(3)})`);
+    log(`${game.label}: after ticks, strikes and dialogs the window is a fresh paint, pixel for pixel (scale ${game.scale.toFixed(3)})`);
+    await game.close();
+  }
+}
+
 // Loading: the page shows how much of how much; the program and its data come side by side;
 // a second visit plays without the network.
 async function loading(browser, folder) {
@@ -1050,6 +1118,7 @@ const suites = {
   resize: { engines: ["chromium", "firefox", "webkit"], run: resize },
   pointer: { engines: ["chromium", "firefox", "webkit"], run: pointer },
   focus: { engines: ["chromium", "firefox", "webkit"], run: focus },
+  residue: { engines: ["chromium", "firefox"], run: residue },
   status: { engines: ["chromium"], run: status },
   phone: { engines: ["chromium"], run: phone },
   phones: { engines: ["chromium"], run: phones },
