@@ -5,6 +5,7 @@
 #include "app/web/PageScale.h"
 #include "app/web/PageWindows.h"
 #include "app/web/Status.h"
+#include "ui/HostPolicy.h"
 #include "ui/MenuBarStyle.h"
 #include "ui/Unit1.h"
 
@@ -53,8 +54,8 @@ void prepare()
     // decode its extension button's pictures before the game window's first picture, for a
     // button that a bar which fits never shows.
     QApplication::setStyle(new MenuBarStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
-    setPlatformFrames(std::make_shared<web::PageFrames>());
-    setPlatformModalLoops(std::make_shared<web::PageLoops>());
+    const auto frames = std::make_shared<web::PageFrames>();
+    setHostPolicy({frames, frames, frames, std::make_shared<web::PageLoops>()});
     if (QScreen *screen = QGuiApplication::primaryScreen())
         web::fitToPage(screen);
     web::keepMenuKeys();

@@ -62,7 +62,7 @@ private:
 void PageFrames::afterPicture(QWindow *window, QObject *context, std::function<void()> then)
 {
     if (!window) {
-        FrameSource::afterPicture(window, context, std::move(then));
+        PictureTiming::afterPicture(window, context, std::move(then));
         return;
     }
     new NextFrame(window, context, std::move(then));

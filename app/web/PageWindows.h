@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/HostPolicy.h"
 #include "ui/Prompts.h"
 #include "ui/WindowFrame.h"
 
@@ -8,7 +9,7 @@ namespace web {
 // A page is no desktop with a place of its own: a window keeps its designed size in the middle
 // of the page, and goes back there as the page changes size. The page draws the frames, which
 // are known before a window shows and never change.
-class PageFrames final : public MeasuredFrames {
+class PageFrames final : public MeasuredFrames, public WindowPlacing, public PictureTiming {
 public:
     QRect placeOn(const QRect &outer, const QRect &available) const override;
     bool followsScreen() const override { return true; }

@@ -1,8 +1,8 @@
 #include "app/web/Status.h"
 
 #include "app/web/PageElements.h"
+#include "ui/HostPolicy.h"
 #include "ui/Unit1.h"
-#include "ui/WindowFrame.h"
 
 #include <QEvent>
 #include <QStringList>
@@ -29,7 +29,7 @@ protected:
     {
         if (watched == m_form && event->type() == QEvent::Paint) {
             m_form->removeEventFilter(this);
-            platformFrames()->afterPicture(m_form->windowHandle(), this, [this] {
+            hostPolicy().pictures->afterPicture(m_form->windowHandle(), this, [this] {
                 m_started = true;
                 const tulvo::Game &game = m_form->game();
                 m_said = {countdown(game.TimeLeft()), health(game.Health())};
