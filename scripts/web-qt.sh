@@ -97,7 +97,8 @@ qt_web_cmake_options=(
 # Every file the recipe consists of, relative to the tree's root: what the cache's name
 # hashes and what the source archive carries.
 qt_web_patches=(scripts/web-qt-fonts.patch scripts/web-qt-stylesheet.patch scripts/web-qt-windows.patch
-    scripts/web-qt-icons.patch scripts/web-qt-freetype.patch scripts/web-qt-harfbuzz.patch)
+    scripts/web-qt-icons.patch scripts/web-qt-freetype.patch scripts/web-qt-harfbuzz.patch
+    scripts/web-qt-pointer.patch scripts/web-qt-opaque.patch)
 qt_web_recipe=(scripts/web-qt.sh scripts/lib/qt-source.sh "${qt_web_patches[@]}")
 
 # Prints the folder the web Qt is (or will be) installed in.

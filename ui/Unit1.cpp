@@ -339,7 +339,11 @@ void TForm1::FormCreate(QObject *)
 
 void TForm1::showHealth()
 {
-    Gauge1->setProgress(m_game.Health());
+    const int health = m_game.Health();
+    if (health == Gauge1->Progress())
+        return;
+    Gauge1->setProgress(health);
+    emit healthChanged(health);
 }
 
 // An error from the clip ends the strike before the damage.
@@ -456,6 +460,7 @@ void TForm1::Timer1Timer(QObject *)
     const tulvo::TickResult result = m_game.Tick();
     if (result.countdownChanged) {
         showCountdown(Label1, QString::number(result.countdown));
+        emit countdownChanged(result.countdown);
     }
     if (result.outcome != tulvo::TickOutcome::Nothing && m_prompts.ShowMessage)
         m_prompts.ShowMessage(fromUtf8(tulvo::outcomeMessage(result.outcome)));

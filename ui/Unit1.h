@@ -93,6 +93,12 @@ public:
     QTimer *Timer1 = nullptr;
     QColorDialog *ColorDialog1 = nullptr; // made when first opened
 
+signals:
+    // The countdown shows a new number: on each tick of a running game.
+    void countdownChanged(int shown);
+    // The gauge shows another health: after a strike that took some, or a level that refilled it.
+    void healthChanged(int health);
+
 private:
     using Handler = void (TForm1::*)(QObject *);
     // Connects `signal` of `sender` to `handler`, run inside the error guard.

@@ -112,6 +112,8 @@ private slots:
     void brawlerWhilePaused();
     void handlerStepsInOrder_data();
     void handlerStepsInOrder();
+    void stateSignals_data();
+    void stateSignals();
     void endMessageWhileTicksArrive();
     void realEndMessageBox();
     void aboutOpensTheSameWindowAndTimeRunsOn();
@@ -573,6 +575,54 @@ void TestForm1::handlerStepsInOrder()
     act(event);
     QCOMPARE(log.entries, changes);
     QCOMPARE(stateName(m_form->game().GameState()), state);
+}
+
+void TestForm1::stateSignals_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QList<int>>("countdowns");
+    QTest::addColumn<QList<int>>("healths");
+    QTest::newRow("a tick") << QStringList{} << "tick" << QList<int>{19} << QList<int>{};
+    QTest::newRow("a tick after pause and continue")
+        << QStringList{"N5", "N6"} << "tick" << QList<int>{19} << QList<int>{};
+    QTest::newRow("a paused tick") << QStringList{"N5"} << "tick" << QList<int>{} << QList<int>{};
+    QTest::newRow("a strike") << QStringList{} << "Button3" << QList<int>{} << QList<int>{75};
+    QTest::newRow("a strike at no health") << QStringList{"Button4", "Button4", "Button4", "Button4"}
+                                           << "Button1" << QList<int>{} << QList<int>{};
+    QTest::newRow("a level refilling the health")
+        << QStringList{"Button2"} << "N11" << QList<int>{} << QList<int>{100};
+    QTest::newRow("a level at full health") << QStringList{} << "N12" << QList<int>{} << QList<int>{};
+    QTest::newRow("the win's tick") << QStringList{"Button4", "Button4", "Button4", "Button4"} << "tick"
+                                    << QList<int>{19} << QList<int>{};
+    QTest::newRow("a tick after the win") << QStringList{"Button4", "Button4", "Button4", "Button4", "tick"}
+                                          << "tick" << QList<int>{} << QList<int>{};
+}
+
+// The window tells whoever listens what its countdown and its gauge now show, once for each
+// change and only then, with the number already shown.
+void TestForm1::stateSignals()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, event);
+    QFETCH(QList<int>, countdowns);
+    QFETCH(QList<int>, healths);
+    for (const QString &what : before)
+        act(what);
+    QList<int> told;
+    QList<int> toldHealth;
+    connect(m_form.get(), &TForm1::countdownChanged, this, [&](int shown) {
+        QCOMPARE(m_form->Label1->text(), QString::number(shown));
+        told << shown;
+    });
+    connect(m_form.get(), &TForm1::healthChanged, this, [&](int health) {
+        QCOMPARE(m_form->Gauge1->Progress(), health);
+        toldHealth << health;
+    });
+    act(event);
+    QCOMPARE(told, countdowns);
+    QCOMPARE(toldHealth, healths);
+    QVERIFY(m_rec.errors.isEmpty());
 }
 
 // Ticks that arrive while the end message is open change nothing and open no second box.

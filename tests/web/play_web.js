@@ -336,7 +336,7 @@ class Game {
       if (dark) {
         if (start < 0) start = i;
         gap = 0;
-      } else if (start >= 0 && ++gap > 7 * k) {
+      } else if (start >= 0 && ++gap > 10 * k) {
         entries.push({ x: this.client.x + start, w: i - gap - start + 1 });
         start = -1;
       }
@@ -384,8 +384,9 @@ class Game {
   }
 
   // A menu opens under its entry, and the window stays as it was: its place and scale are the
-  // page's and the windows', never a menu's.
-  async openMenu(menu) {
+  // page's and the windows', never a menu's. An item greyed (`greyed`, 0 on) may show too
+  // faint to be found.
+  async openMenu(menu, greyed = -1) {
     const before = await this.follow(await this.shot("menu-bar"));
     // The entries as first found: an entry left highlighted would hide its text.
     const entries = this.entries || this.menuEntries(before);
@@ -393,7 +394,7 @@ class Game {
     this.entries = entries;
     const entry = entries[menu];
     await this.press(entry.x + Math.floor(entry.w / 2), this.client.y - Math.round(10 * this.scale));
-    const want = design.menu[menu].items.length;
+    const want = design.menu[menu].items.length - (greyed < 0 ? 0 : 1);
     const lines = await this.waitFor(`the menu under entry ${menu}`, SOON, (s) => {
       if (!this.standsIn(s)) return { moved: boxOf(s, MAROON, undefined, 2) || { x: 0, y: 0, w: 0, h: 0 } };
       const found = this.menuLines(s, before, entry);
@@ -408,9 +409,10 @@ class Game {
 
   // Chooses item `item` (0 on) of menu `menu` (0 on): the entry, then the item's line of text
   // in the menu that opens under it.
-  async choose(menu, item, what) {
-    const { entry, lines } = await this.openMenu(menu);
-    const line = lines[item];
+  async choose(menu, item, what, greyed = -1) {
+    const { entry, lines } = await this.openMenu(menu, greyed);
+    const all = lines.length === design.menu[menu].items.length;
+    const line = lines[all || greyed < 0 || item < greyed ? item : item - 1];
     await this.press(entry.x + Math.round(20 * this.scale), Math.floor((line.top + line.bottom) / 2));
     log(`${this.label}: chose ${what}`);
     await sleep(300);
@@ -806,8 +808,9 @@ async function phones(browser, servers) {
   }
 }
 
-// What a screen reader hears follows the game: the health after a strike, the countdown as it
-// runs.
+// What a screen reader hears follows the game, politely and only what changed: the time and
+// the health at the start, then the health after a strike and the time when it matters (not
+// at every tick). Nothing in the page's accessible tree is English.
 async function status(browser, servers) {
   const game = new Game(browser, servers.full.url, "status");
   await game.open();
@@ -821,15 +824,220 @@ async function status(browser, servers) {
       await sleep(100);
     }
   };
-  const first = await until("the health at full", (t) => /Здоровье Тулво: 100\b/.test(t) && /Осталось секунд: -?\d+/.test(t));
-  const count = (t) => /Осталось секунд: (-?\d+)/.exec(t)[1];
-  await until("a new countdown", (t) => count(t) !== count(first));
-  await game.strike(1, design.fullHealth - DAMAGE[0]);
-  await until("the health after a strike", (t) => new RegExp(`Здоровье Тулво: ${design.fullHealth - DAMAGE[0]}\\b`).test(t));
   const live = await game.page.evaluate(() => document.getElementById("status").getAttribute("aria-live"));
-  if (live !== "polite" && live !== "assertive") throw new Failure(`${game.label}: the status region is not live`);
-  log(`${game.label}: the status region follows the countdown and the health ("${await read()}")`);
+  if (live !== "polite") throw new Failure(`${game.label}: the status region is ${live}, not polite`);
+  const first = await until("the time and the health at the start", (t) => t === `Осталось секунд: ${design.levels[0].seconds}. Здоровье Тулво: ${design.fullHealth} %.`);
+  await game.countdownRuns("once");
+  await game.countdownRuns("twice");
+  if ((await read()) !== first) throw new Failure(`${game.label}: the status region said "${await read()}" on an ordinary tick`);
+  const hit = `Здоровье Тулво: ${design.fullHealth - DAMAGE[0]} %.`;
+  await game.strike(1, design.fullHealth - DAMAGE[0]);
+  await until(`"${hit}"`, (t) => t.includes(hit) && !/Осталось секунд: (1[6-9]|2\d)\./.test(t));
+  await until("the time at 15 seconds", (t) => /^Осталось секунд: 15\.$/.test(t));
+  log(`${game.label}: the status region is polite and says what changed ("${first}", "${hit}", "${await read()}")`);
+  // The tree as the browser hands it to a screen reader.
+  const names = [];
+  const walk = (node) => {
+    if (!node) return;
+    if (node.name) names.push(node.name);
+    (node.children || []).forEach(walk);
+  };
+  walk(await game.page.page.accessibility.snapshot({ interestingOnly: false }));
+  const english = names.filter((n) => /[A-Za-z]{3,}/.test(n.replace(/Tulvobash II/g, "")));
+  if (english.length) throw new Failure(`${game.label}: the accessible tree says ${JSON.stringify(english)}`);
+  log(`${game.label}: the accessible tree has ${names.length} names, none English`);
   await game.close();
+}
+
+// A mouse where the window is shown smaller, at each scale the fit chooses and under a browser's
+// zoom (683×340 at density 2 is a 1366×768 laptop at 200 %): the middle and both inner corners
+// of every weapon button strike with that weapon, and the menu's items do what they say. A
+// click that lands beside its place strikes a neighbour, whose damage differs, or nothing.
+// WebKit's window here takes no density of its own and no width below about 450: it is made
+// low instead.
+const pointerSizes = {
+  default: [
+    [360, 640, 2],
+    [844, 390, 1],
+    [420, 400, 2],
+    [320, 480, 1],
+    [683, 340, 2],
+  ],
+  webkit: [
+    [844, 390, 1],
+    [800, 362, 1],
+    [683, 340, 1],
+    [640, 300, 1],
+  ],
+};
+async function pointer(browser, servers) {
+  const inset = 3;
+  for (const [w, h, dpr] of pointerSizes[browser.name] || pointerSizes.default) {
+    const game = new Game(browser, servers.full.url, `pointer-${w}x${h}@${dpr}`, { viewport: [w, h, { deviceScaleFactor: dpr }] });
+    await game.open();
+    const [pageW, pageH] = await game.page.evaluate(() => [innerWidth, innerHeight]);
+    if (pageW !== w || pageH !== h) throw new Failure(`${game.label}: the page is ${pageW}x${pageH}, not ${w}x${h}`);
+    if (game.scale > 0.99) throw new Failure(`${game.label}: the window is not shown smaller (scale ${game.scale.toFixed(3)})`);
+    await game.choose(MENU.settings, 0, "Пауза");
+    await game.countdownStands(2.2, "after Пауза by mouse");
+    await game.choose(MENU.settings, 1, "Продолжить");
+    await game.countdownRuns("after Продолжить by mouse");
+    // The strikes start on a fresh level, the countdown having run since the page opened. The
+    // level in force is greyed in the menu: the two longest take turns.
+    let health = 0;
+    let refilled = 0;
+    let level = 0;
+    for (let k = 1; k <= BUTTONS.length; ++k) {
+      const [x, y, bw, bh] = BUTTONS[k - 1];
+      const caption = design.weapons[k - 1].caption;
+      for (const [where, place] of [
+        ["middle", BUTTONS[k - 1]],
+        ["top left corner", [x + inset, y + inset, 0, 0]],
+        ["bottom right corner", [x + bw - 1 - inset, y + bh - 1 - inset, 0, 0]],
+      ]) {
+        // A new level for each weapon, and before the health or the time runs out.
+        if (where === "middle" || health - DAMAGE[k - 1] < 1 || Date.now() - refilled > 5000) {
+          const inForce = level;
+          level = 1 - level;
+          const caption = design.levels[level].caption.trim();
+          await game.choose(MENU.level, level, caption, inForce);
+          await game.waitGauge(design.fullHealth, `after ${caption} by mouse`);
+          health = design.fullHealth;
+          refilled = Date.now();
+        }
+        await game.page.mouse.click(...game.at(place));
+        await game.waitGauge((health -= DAMAGE[k - 1]), `after a click on the ${where} of ${caption}`);
+      }
+    }
+    log(`${game.label}: every weapon struck from its middle and its corners, scale ${game.scale.toFixed(3)}`);
+    await game.close();
+  }
+}
+
+// What a screen reader walks in the page: no English, a Russian name on every window's canvas
+// (the game window's is the game's name) and on each title bar's buttons, and no picture
+// without its text.
+async function pageNames(game) {
+  const found = await game.page.evaluate(() => {
+    const seen = [];
+    const walk = (root) => {
+      for (const element of root.querySelectorAll("*")) {
+        if (element.shadowRoot) walk(element.shadowRoot);
+        if (element.closest("[aria-hidden=true]") || ["STYLE", "SCRIPT"].includes(element.tagName)) continue;
+        const text = [...element.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join(" ").trim();
+        const kind = element.tagName === "CANVAS" ? "canvas" : element.classList.contains("image-button") ? "title-bar button" : element.tagName === "IMG" ? "picture" : "";
+        seen.push({ kind, text, label: element.getAttribute("aria-label"), alt: element.getAttribute("alt") });
+      }
+    };
+    walk(document.getElementById("screen"));
+    return seen;
+  });
+  const english = (t) => /[A-Za-z]{3,}/.test((t || "").replace(/Tulvobash II/g, ""));
+  const wrong = found.filter(
+    (e) =>
+      english(e.text) ||
+      english(e.label) ||
+      (e.kind === "picture" && e.alt === null) ||
+      (e.kind === "canvas" && !/[А-Яа-яЁё]|Tulvobash II/.test(e.label || "")) ||
+      (e.kind === "title-bar button" && !/[А-Яа-яЁё]/.test(e.label || "")),
+  );
+  if (wrong.length) throw new Failure(`${game.label}: the page's accessible elements say ${JSON.stringify(wrong.slice(0, 6))}`);
+  log(`${game.label}: ${found.filter((e) => e.kind && e.kind !== "picture").length} canvases and title-bar buttons named in Russian, nothing English`);
+}
+
+// Focus follows the active window: with About open, a click on the game window's title bar or
+// on the page beside the windows leaves About active, and Escape still closes it.
+async function focus(browser, servers) {
+  const game = new Game(browser, servers.full.url, "focus");
+  await game.open();
+  const aboutArea = game.centre(await game.shot("start"), 80);
+  const noAbout = await game.remember("before-about", aboutArea);
+  const places = [
+    ["the game window's title bar", [game.window.x + 30, game.window.y + 10]],
+    ["the page beside the windows", [Math.floor(game.window.x / 2), Math.floor(game.window.y / 2)]],
+  ];
+  for (const [what, [x, y]] of places) {
+    await game.choose(MENU.help, 0, "About");
+    await game.waitFor("the About window", SOON, (s) => covered(s, aboutArea, noAbout), "about");
+    await game.page.mouse.click(x, y);
+    await sleep(500);
+    await game.page.keyboard.press("Escape");
+    await game.waitFor(`About to close by Escape after a click on ${what}`, SOON, (s) => !covered(s, aboutArea, noAbout), "about-closed");
+    log(`${game.label}: Escape closed About after a click on ${what}`);
+  }
+  // Every window has been shown once.
+  await game.choose(MENU.help, 0, "About");
+  await game.waitFor("the About window", SOON, (s) => covered(s, aboutArea, noAbout), "about");
+  await pageNames(game);
+  await game.close();
+}
+
+// At a scale below 1 on a dense screen, the window after ticks, strikes and dialogs is pixel
+// for pixel what a fresh paint of the same state gives: the window painted anew for another
+// page size and then for this one again. The keyboard plays, and the round is left to run out,
+// after which nothing changes; compared in the screen's own pixels.
+async function residue(browser, servers) {
+  for (const [w, h, density] of [
+    [360, 640, 2],
+    [390, 844, 3],
+  ]) {
+    const game = new Game(browser, servers.full.url, `residue-${w}x${h}@${density}`, { viewport: [w, h, { deviceScaleFactor: density }] });
+    await game.open();
+    const started = Date.now();
+    const middle = game.centre(await game.shot("start"));
+    const plain = await game.remember("plain", middle);
+    let health = design.fullHealth;
+    await game.page.keyboard.press("Space");
+    await game.waitGauge((health -= DAMAGE[0]), "after Space on the first weapon");
+    await game.page.keyboard.press("Tab");
+    await game.page.keyboard.press("Space");
+    await game.waitGauge((health -= DAMAGE[1]), "after Tab and Space");
+    // The colour button, after the other weapons: its dialog opened and closed.
+    for (let i = 0; i < BUTTONS.length - 1; ++i) await game.page.keyboard.press("Tab");
+    await game.page.keyboard.press("Space");
+    await game.waitFor("the colour dialog", SOON, (s) => covered(s, middle, plain), "colour-dialog");
+    await game.page.keyboard.press("Escape");
+    await game.waitFor("the colour dialog to close", SOON, (s) => !covered(s, middle, plain), "dialog-closed");
+    await game.waitFor("the loss box", SOON + 1000 * design.levels[0].seconds - (Date.now() - started), (s) => covered(s, middle, plain), "loss-box");
+    await game.page.keyboard.press("Enter");
+    await game.waitFor("the loss box to close", SOON, (s) => !covered(s, middle, plain), "loss-closed");
+    await game.page.page.mouse.move(1, 1);
+    // The client area in device pixels, less its outermost row and column on each side: there
+    // the canvas meets the window's frame, and the browser's blending of a box that ends inside
+    // a pixel decides them, not the game's painting.
+    const client = { x: game.client.x * density + 1, y: game.client.y * density + 1, w: game.clientSize.w * density - 2, h: game.clientSize.h * density - 2 };
+    const full = async (name) => {
+      const png = Buffer.from(await game.page.page.screenshot());
+      fs.writeFileSync(path.join(screens, `${String(++Game.shotNo).padStart(3, "0")}-${game.label}-${name}.png`), png);
+      return decodePng(png);
+    };
+    // The same picture twice in a row: nothing moves any more.
+    let before = await full("played");
+    for (let last = null; !last || crop(before, client) !== crop(last, client); ) {
+      await sleep(1000);
+      last = before;
+      before = await full("played");
+    }
+    const shown = JSON.stringify([game.client, game.clientSize]);
+    await game.page.resize(w + 60, h + 60);
+    await game.settle("the window at another size");
+    await game.page.resize(w, h);
+    await game.settle("the window at its size again");
+    if (JSON.stringify([game.client, game.clientSize]) !== shown) throw new Failure(`${game.label}: the window stands elsewhere after the page's size came back`);
+    const after = await full("painted-afresh");
+    let differ = 0;
+    let first = null;
+    for (let y = client.y; y < client.y + client.h; ++y)
+      for (let x = client.x; x < client.x + client.w; ++x)
+        if (!near(before.at(x, y), after.at(x, y), 0)) {
+          ++differ;
+          first = first || [x - client.x, y - client.y];
+        }
+    if (differ)
+      throw new Failure(`${game.label}: ${differ} device pixels of the window differ from a fresh paint, the first at ${first} of the client area (scale ${game.scale.toFixed(3)})`);
+    log(`${game.label}: after ticks, strikes and dialogs the window is a fresh paint, pixel for pixel (scale ${game.scale.toFixed(3)})`);
+    await game.close();
+  }
 }
 
 // Loading: the page shows how much of how much; the program and its data come side by side;
@@ -1059,6 +1267,9 @@ const suites = {
   play: { engines: ["chromium", "firefox", "webkit"], run: play },
   keyboard: { engines: ["chromium", "firefox", "webkit"], run: keyboard },
   resize: { engines: ["chromium", "firefox", "webkit"], run: resize },
+  pointer: { engines: ["chromium", "firefox", "webkit"], run: pointer },
+  focus: { engines: ["chromium", "firefox", "webkit"], run: focus },
+  residue: { engines: ["chromium", "firefox"], run: residue },
   status: { engines: ["chromium"], run: status },
   phone: { engines: ["chromium"], run: phone },
   phones: { engines: ["chromium"], run: phones },
