@@ -119,6 +119,9 @@ public:
         const emscripten::val document = emscripten::val::global("document");
         for (const char *type : {"pointerdown", "pointerup"})
             qtwasm::listen(document, type, [this](const emscripten::val &) { later(); });
+        // A box that a tick opens over a dialog is given Qt's focus with no press at all: the
+        // browser's keys must follow it there, or Enter works the dialog beneath.
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { later(); });
     }
 
 protected:

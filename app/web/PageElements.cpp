@@ -76,9 +76,9 @@ void nameWindow(const QWindow *window)
     const emscripten::val canvas = qtwasm::windowCanvas(window);
     if (canvas.isNull())
         return;
-    // The window's picture, worked by keys and pointer as a whole: a player's screen reader
-    // names it by the window's title and hands it the keys.
-    canvas.call<void>("removeAttribute", std::string("aria-hidden"));
+    // The window's picture, worked by keys and pointer as a whole, is named by the window's
+    // title. It stays hidden from screen readers as Qt made it: shown to them, Firefox no
+    // longer hands it the keys (Enter stopped closing a box over a dialog).
     setAttribute(canvas, "role", "application");
     setAttribute(canvas, "aria-label", window->title().toStdString());
 }

@@ -578,6 +578,7 @@ async function play(browser, servers) {
   const withDialog = await game.covering("the colour dialog", mid, bare, "colour-dialog");
   await game.waitFor("the loss box over the colour dialog", SOON + 1000 * design.levels[2].seconds, (s) => crop(s, mid) !== withDialog, "loss-box");
   await game.alive("with the loss box over the colour dialog");
+  await keysReach(game, "the loss box", (label) => label !== "Выбор цвета");
   await game.countdownStands(2.2, "while the loss box is open");
   await game.page.keyboard.press("Enter");
   await game.waitFor("the loss box to close", SOON, (s) => crop(s, mid) === withDialog, "loss-closed");
@@ -923,7 +924,9 @@ async function pageNames(game) {
     const walk = (root) => {
       for (const element of root.querySelectorAll("*")) {
         if (element.shadowRoot) walk(element.shadowRoot);
-        if (element.closest("[aria-hidden=true]") || ["STYLE", "SCRIPT"].includes(element.tagName)) continue;
+        // A window's canvas is itself hidden, as Qt makes it, but still carries its name.
+        const under = element.tagName === "CANVAS" ? element.parentElement : element;
+        if ((under && under.closest("[aria-hidden=true]")) || ["STYLE", "SCRIPT"].includes(element.tagName)) continue;
         const text = [...element.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join(" ").trim();
         const kind = element.tagName === "CANVAS" ? "canvas" : element.classList.contains("image-button") ? "title-bar button" : element.tagName === "IMG" ? "picture" : "";
         seen.push({ kind, text, label: element.getAttribute("aria-label"), alt: element.getAttribute("alt") });
@@ -943,6 +946,25 @@ async function pageNames(game) {
   );
   if (wrong.length) throw new Failure(`${game.label}: the page's accessible elements say ${JSON.stringify(wrong.slice(0, 6))}`);
   log(`${game.label}: ${found.filter((e) => e.kind && e.kind !== "picture").length} canvases and title-bar buttons named in Russian, nothing English`);
+}
+
+// The label of the window's picture that has the browser's keys (looked for inside shadow
+// roots), or null where no window's picture has them.
+const keysAt = (game) =>
+  game.page.evaluate(() => {
+    let active = document.activeElement;
+    while (active && active.shadowRoot && active.shadowRoot.activeElement) active = active.shadowRoot.activeElement;
+    return active && active.tagName === "CANVAS" ? active.getAttribute("aria-label") || "" : null;
+  });
+
+// Waits until the browser's keys reach the window whose picture's label `wanted` accepts.
+async function keysReach(game, what, wanted) {
+  const until = Date.now() + SOON;
+  let label;
+  while ((label = await keysAt(game)) === null || !wanted(label)) {
+    if (Date.now() > until) throw new Failure(`${game.label}: the keys do not reach ${what}: the browser's focus is on ${label === null ? "no window's picture" : JSON.stringify(label)}`);
+    await sleep(100);
+  }
 }
 
 // Focus follows the active window: with About open, a click on the game window's title bar or
