@@ -9,7 +9,8 @@
 # --package it also builds the Debian package for ARCH with dpkg-buildpackage -a, lints it, and
 # installs and plays it (see cross-package.sh). Everything it leaves is in OUT/ARCH: the logs, and
 # result.txt, a line a step, which scripts/cross-check prints.
-set -euo pipefail
+# No set -e here: each step stops at its own first failure, and the others still run.
+set -uo pipefail
 arch=$1
 out=$2/$1
 package=${3:-}
@@ -40,12 +41,13 @@ setup_system() {
     echo "deb http://deb.debian.org/debian bookworm-backports main" >/etc/apt/sources.list.d/backports.list
     apt-get update
     apt-get install -y --no-install-recommends \
-        crossbuild-essential-"$arch" cmake ninja-build g++ dpkg-dev file imagemagick \
+        crossbuild-essential-"$arch" cmake ninja-build g++ dpkg-dev file git imagemagick \
         qt6-base-dev qt6-svg-dev fonts-dejavu-core fonts-liberation2 qt6-translations-l10n \
         qt6-base-dev:"$arch" qt6-svg-dev:"$arch" libfontconfig-dev:"$arch" libxcb1-dev:"$arch"
     apt-get install -y --no-install-recommends -t bookworm-backports qemu-user-static
 }
 step system setup_system
+[ "$ok" = 1 ] || exit 1
 triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
 cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)
 
@@ -68,8 +70,8 @@ configure() {
         -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$cpu" \
         -DCMAKE_CXX_COMPILER="$triplet-g++" -DPKG_CONFIG_EXECUTABLE="/usr/bin/$triplet-pkg-config" \
         -DQT_HOST_PATH=/usr -DCMAKE_CROSSCOMPILING_EMULATOR="/usr/bin/qemu-$qemu-static"
-    cmake --build "$build" -j "$jobs"
-    file "$build/app/tulvobash"
+    # On past a failure: the tests of what did build still tell something.
+    cmake --build "$build" -j "$jobs" -- -k 0
 }
 step build configure
 note "built: $(file -b "$build/app/tulvobash" | cut -d, -f1-2)"
@@ -84,8 +86,7 @@ unit_tests() {
     done
     return "$failed"
 }
-tests_ok=1
-step tests unit_tests || tests_ok=0
+step tests unit_tests
 note "unit tests: $(grep -E '^[0-9]+% tests passed' "$out/tests.log" |
     awk '{ total += $NF; failed += $4 } END { printf "%d of %d passed", total - failed, total }')"
 
@@ -116,7 +117,8 @@ compare_frames() {
     diff -u /root/frames-amd64.sums "$out/frames.sums"
     wc -l <"$out/frames.sums"
 }
-if step pixels compare_frames; then
+step pixels compare_frames
+if [ "$ok" = 1 ]; then
     note "clip pixels: $(tail -n 1 "$out/pixels.log") frames of $(find assets/avi -name '*.avi' | wc -l) clips, every one the same as amd64's"
 fi
 
@@ -150,7 +152,8 @@ compare_artwork() {
     [ "$same" = "$all" ] || echo "drawn otherwise: ${drawn[*]}"
     echo "$same of $all"
 }
-if step artwork compare_artwork; then
+step artwork compare_artwork
+if [ "$ok" = 1 ]; then
     note "generator: $(tail -n 1 "$out/artwork.log") files byte for byte as amd64's$(grep -h '^drawn otherwise' "$out/artwork.log" | sed 's/^/; /'), every clip written alike"
 fi
 
@@ -158,4 +161,4 @@ if [ "$package" = --package ]; then
     bash scripts/lib/cross-package.sh "$arch" "$out"
 fi
 note "total: $((SECONDS - start)) s"
-[ "$tests_ok" = 1 ] && ! grep -q FAILED "$out/result.txt"
+! grep -q FAILED "$out/result.txt"

@@ -5,20 +5,27 @@
 # shellcheck disable=SC2034 # the sourcing scripts' build parallelism
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 
-# step NAME COMMAND...: runs COMMAND with its output in $out/NAME.log, and writes its time to
-# $out/result.txt. COMMAND runs in the background, where set -e holds in its functions (in the
-# condition of an if it would not).
+# step NAME COMMAND...: runs COMMAND with its output in $out/NAME.log, writes its time to
+# $out/result.txt and sets ok to 1 when it passed, 0 when not. COMMAND runs in a subshell with
+# set -e, so a function stops at its first failure. Bash ignores set -e in everything a
+# condition runs (an if, the left of && or ||), subshells included: step is called as a
+# command of its own, by scripts without set -e.
 step() {
     local name=$1 t0=$SECONDS
     shift
     echo "== $arch: $name"
-    "$@" >"$out/$name.log" 2>&1 &
-    if wait $!; then
+    (
+        set -e
+        "$@"
+    ) >"$out/$name.log" 2>&1
+    # shellcheck disable=SC2181 # the subshell cannot stand in a condition: see above
+    if [ $? = 0 ]; then
+        ok=1
         echo "$name: done in $((SECONDS - t0)) s" >>"$out/result.txt"
     else
+        ok=0
         echo "$name: FAILED after $((SECONDS - t0)) s (log: $out/$name.log)" >>"$out/result.txt"
         tail -n 30 "$out/$name.log" >&2
-        return 1
     fi
 }
 
