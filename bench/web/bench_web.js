@@ -18,7 +18,10 @@
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { serve, launch, decodePng, near, boxOf } = require("../../tests/web/lib.js");
+const { launch } = require("../../tests/web/lib/engines.js");
+const { boxOf, near } = require("../../tests/web/lib/pixels.js");
+const { decodePng } = require("../../tests/web/lib/png.js");
+const { serve } = require("../../tests/web/lib/serve.js");
 
 const args = process.argv.slice(2);
 const gameFolder = path.resolve(args[0]);

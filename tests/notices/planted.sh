@@ -3,8 +3,9 @@
 #   planted.sh windows|web STAGE QT_PREFIX [--system DIR]
 # On a copy of the staged folder: as staged, the notices name every file and every licence
 # text they point to exists; with one more DLL (Windows) or one more font in the data package's
-# list in its loader (browser), the generator fails and names the file. --system goes to the
-# generator as it is.
+# list in its loader (browser), the generator fails and names the file; and with a table of Qt's
+# components that lacks the bundled zlib's entry (as a component new to Qt's build would lack
+# one), it fails and names that component. --system goes to the generator as it is.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -12,6 +13,8 @@ bundle=$1 stage=$2 qt=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/notices/read-back.sh
+source "$here/read-back.sh"
 
 failures=0
 fail() {
@@ -19,7 +22,11 @@ fail() {
     failures=$((failures + 1))
 }
 generator=("$@")
-notices() { "$root/scripts/notices" "$bundle" "$1" --version 0 --qt "$qt" --source source.tar.xz "${generator[@]}"; }
+notices() {
+    local folder=$1
+    shift
+    "$root/scripts/notices" "$bundle" "$folder" --version 0 --qt "$qt" --source source.tar.xz "${generator[@]}" "$@"
+}
 
 cp -a "$stage" "$work/as-staged"
 if notices "$work/as-staged" >/dev/null; then
@@ -29,20 +36,8 @@ else
 fi
 # Read back apart from the generator: every file, and every file of a data package, is named.
 text=$work/as-staged/THIRD-PARTY-NOTICES.txt
-unnamed=()
-while IFS= read -r f; do
-    grep -qF -- "$f" "$text" 2>/dev/null || unnamed+=("$f")
-done < <(
-    cd "$stage"
-    find . -type f ! -name THIRD-PARTY-NOTICES.txt ! -path './LICENSES/*' | sed 's|^\./||'
-    for package in *.data; do
-        [ -f "$package" ] || continue
-        grep -o '"filename": *"[^"]*"' "${package%.data}-data.js" | sed "s|^\"filename\": *\"|$package:|; s|\"\$||"
-    done
-)
-missing_texts=$(grep -o 'LICENSES/[^ ,]*\.txt' "$text" 2>/dev/null | sort -u | while read -r l; do
-    [ -s "$work/as-staged/$l" ] || echo "$l"
-done)
+mapfile -t unnamed < <(notices_unnamed "$stage" "$text")
+missing_texts=$(notices_missing_texts "$work/as-staged" "$text")
 if [ -s "$text" ] && [ ${#unnamed[@]} = 0 ] && [ -z "$missing_texts" ]; then
     echo "PASS: the notices name every file, and their licence texts are there"
 else
@@ -66,6 +61,21 @@ elif [[ $out == *"$planted is neither"* ]]; then
     echo "PASS: a planted $planted stops the build"
 else
     fail "the generator fails on a planted $planted without naming it: $out"
+fi
+
+# A component of Qt's build that the table does not place stops the build too.
+python3 - "$root/dist/notices/qt-attributions.json" "$work/attributions.json" <<'PY'
+import json, sys
+table = json.load(open(sys.argv[1]))
+del table["entries"]["zlib"]
+json.dump(table, open(sys.argv[2], "w"))
+PY
+if out=$(notices "$work/as-staged" --attributions "$work/attributions.json" 2>&1); then
+    fail "Qt's zlib passes the notices without an entry in the table"
+elif [[ $out == *"does not place: zlib (src/3rdparty/zlib)"* ]]; then
+    echo "PASS: a component of Qt's build without its entry stops the build"
+else
+    fail "the generator fails on Qt's zlib without an entry, but does not name it: $out"
 fi
 
 [ "$failures" = 0 ]

@@ -1,9 +1,11 @@
 #include "media/Clip.h"
+#include "tulvo/config.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 
+#include "platform/Logging.h"
+#include "tests/common/CategoryLog.h"
 #include "tests/common/ClipFixture.h"
-#include "tests/common/ClipLog.h"
 #include "tests/common/Pictures.h"
 
 #include <QFile>
@@ -243,7 +245,7 @@ private slots:
     {
         QFETCH(bool, on);
         const QString path = m_dir.filePath(QStringLiteral("absent.avi"));
-        fixture::ClipLog log(on);
+        fixture::CategoryLog log(lcClips(), on);
         TAnimate player;
         player.resize(60, 50);
         player.setFileName(path);
@@ -442,7 +444,7 @@ private slots:
     // A clip under a folder whose name is not UTF-8 ("Игры" in Windows-1251) opens by its bytes.
     void opensUnderAFolderThatIsNotUtf8()
     {
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
         QSKIP("Windows names are UTF-16");
 #else
         const std::filesystem::path folder =

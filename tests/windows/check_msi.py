@@ -7,12 +7,14 @@
   %LOCALAPPDATA%\\Programs\\Tulvobash II;
 - it is a 64-bit package for the current user only (no administrator), of the zip's version,
   from the publisher the program names, with the game's icon for the installed-apps entry;
+- its installed-apps entry links to where the game and its source are published;
 - the Start-menu shortcut starts the installed program in its folder, with that icon;
 - what it installs into the profile is tracked as Windows Installer wants it (each component's
   key path a value under HKCU) and every folder it makes there is removed on uninstall;
 - a newer version replaces an older one.
 """
 
+import json
 import os
 import re
 import subprocess
@@ -110,6 +112,11 @@ def main():
             icon_ok = f.read() == g.read()
     check(icon_ok, "the installed-apps entry carries the game's icon",
           f"ARPPRODUCTICON {properties.get('ARPPRODUCTICON')}")
+    with open(os.path.join(ROOT, "dist", "notices", "offer.json"), encoding="utf-8") as f:
+        address = json.load(f)["address"]
+    check(properties.get("ARPURLINFOABOUT") == address and properties.get("ARPHELPLINK") == address,
+          f"the installed-apps entry links to {address}, where the game and its source are published",
+          f"ARPURLINFOABOUT {properties.get('ARPURLINFOABOUT')}, ARPHELPLINK {properties.get('ARPHELPLINK')}")
 
     directories = {row["Directory"]: row for row in table(msi, "Directory")}
     files = table(msi, "File")

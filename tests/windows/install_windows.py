@@ -18,7 +18,9 @@ A second round installs an older version made from the same folder, then this on
 which must replace it (one entry, this version), and the older one again, which must be
 refused. It then leaves a file in the installed folder and a value under the game's registry
 key, and uninstalls: the comparison must find exactly those two, so a leftover does not go
-unseen, and nothing of the older version.
+unseen, and nothing of the older version. A third round installs a later version (this
+folder packed with its version raised) over this one: one entry, of the later version, and one
+shortcut must remain, and its uninstall must take both away.
 """
 
 import argparse
@@ -289,12 +291,28 @@ def listed_products(s):
     return sorted(line.split("|||")[0] for line in lines if line.endswith(f"|||{PRODUCT}"))
 
 
-def older_package(s):
-    """The same folder packed as version 1.0.0, with a product code of its own."""
-    path = os.path.join(s.work, "tulvobash-1.0.0-windows-x64.msi")
-    subprocess.run([os.path.join(ROOT, "scripts", "windows-msi"), s.folder, "1.0.0", path], check=True,
+def package_as(s, version):
+    """The same folder packed as another version, with a product code of its own, as that
+    version's installer would be made."""
+    path = os.path.join(s.work, f"tulvobash-{version}-windows-x64.msi")
+    subprocess.run([os.path.join(ROOT, "scripts", "windows-msi"), s.folder, version, path], check=True,
                    capture_output=True)
     return path
+
+
+def older_package(s):
+    return package_as(s, "1.0.0")
+
+
+def raised_version(version):
+    """The next version after this one: its last number raised."""
+    numbers = version.split(".")
+    return ".".join(numbers[:-1] + [str(int(numbers[-1]) + 1)])
+
+
+def start_menu_shortcuts(inst):
+    folder = os.path.dirname(inst.shortcut)
+    return sorted(n for n in os.listdir(folder) if n.lower().endswith(".lnk")) if os.path.isdir(folder) else []
 
 
 def uninstall_command(s, code):
@@ -474,6 +492,30 @@ def main():
                 log(f"this version replaced the older one; the older one over it was refused (status {status})")
 
             step("an older version is replaced, never the other way", upgrade)
+
+            def raised():
+                if listed_products(s) != [code]:
+                    install(s)
+                later = raised_version(version)
+                newer = package_as(s, later)
+                newer_code = product_code(newer)
+                install(s, newer)
+                listed = listed_products(s)
+                shortcuts = start_menu_shortcuts(inst)
+                if listed != [newer_code] or shortcuts != [f"{PRODUCT}.lnk"]:
+                    raise Failure(f"{later} over this version: the installed apps list {listed} (want only "
+                                  f"{newer_code}), the Start menu holds {shortcuts}")
+                check_shortcut(s, inst)
+                check_installed_folder(s, inst)
+                entry = Installed(s, newer_code)
+                check_entry(s, entry, later, publisher)
+                s.player.run(*uninstall_command(s, newer_code))
+                s.player.settle()
+                if listed_products(s) or start_menu_shortcuts(inst):
+                    raise Failure(f"uninstalling {later} left {listed_products(s)}, {start_menu_shortcuts(inst)}")
+                log(f"{later} installed over this version: one entry, one shortcut, and removed cleanly")
+
+            step("a later version installs over this one", raised)
 
             def planted():
                 if listed_products(s) != [code]:
