@@ -42,12 +42,12 @@ apt_install_missing() {
 # SOURCE_DIR needs, as its debian/control names it; with ARCH, what building it for ARCH on this
 # machine needs (ARCH added to dpkg, its cross compiler).
 apt_install_build_deps() {
-    local dir arch=()
+    local dir for_arch=()
     dir=$(realpath "$1")
-    [ -z "${2:-}" ] || arch=(-a "$2")
+    [ -z "${2:-}" ] || for_arch=(-a "$2")
     apt_install_missing dpkg-dev
-    (cd "$dir" && dpkg-checkbuilddeps "${arch[@]}" 2>/dev/null) && return 0
+    (cd "$dir" && dpkg-checkbuilddeps "${for_arch[@]}" 2>/dev/null) && return 0
     echo "Installing the build dependencies of $dir/debian/control${2:+ for $2}"
     apt_get update
-    apt_get build-dep -y --no-install-recommends "${arch[@]}" "$dir"
+    apt_get build-dep -y --no-install-recommends "${for_arch[@]}" "$dir"
 }

@@ -87,4 +87,4 @@ play_in_target() {
     cp -r "$target/root/screens" "$out/screens"
 }
 step play play_in_target
-[ "$ok" = 0 ] || note "played: /usr/games/tulvobash on $arch's own system, every scenario of tests/e2e/play_tulvobash.py on a bare X server"
+[ "$ok" = 0 ] || note "played: /usr/games/tulvobash on $arch's own system, tests/e2e/play_tulvobash.py on a bare X server: a win, pause and continue with the About window, a loss to the countdown, a missing clip"
