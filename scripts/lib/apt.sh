@@ -38,14 +38,16 @@ apt_install_missing() {
     apt_get install -y --no-install-recommends "${missing[@]}"
 }
 
-# apt_install_build_deps SOURCE_DIR: what building the Debian source package in SOURCE_DIR
-# needs, as its debian/control names it.
+# apt_install_build_deps SOURCE_DIR [ARCH]: what building the Debian source package in
+# SOURCE_DIR needs, as its debian/control names it; with ARCH, what building it for ARCH on this
+# machine needs (ARCH added to dpkg, its cross compiler).
 apt_install_build_deps() {
-    local dir
+    local dir for_arch=()
     dir=$(realpath "$1")
+    [ -z "${2:-}" ] || for_arch=(-a "$2")
     apt_install_missing dpkg-dev
-    (cd "$dir" && dpkg-checkbuilddeps 2>/dev/null) && return 0
-    echo "Installing the build dependencies of $dir/debian/control"
+    (cd "$dir" && dpkg-checkbuilddeps "${for_arch[@]}" 2>/dev/null) && return 0
+    echo "Installing the build dependencies of $dir/debian/control${2:+ for $2}"
     apt_get update
-    apt_get build-dep -y --no-install-recommends "$dir"
+    apt_get build-dep -y --no-install-recommends "${for_arch[@]}" "$dir"
 }

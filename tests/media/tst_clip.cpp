@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,6 +75,8 @@ class TestClip final : public QObject {
 private slots:
     void roundTrip_data();
     void roundTrip();
+    void writtenBytesEverywhere_data();
+    void writtenBytesEverywhere();
     void acceptedShapes_data();
     void acceptedShapes();
     void deltaFramesKeepSkippedPixels();
@@ -143,6 +146,43 @@ void TestClip::roundTrip()
     }
     const QString index = indexDisagreement(written.bytes, clip);
     QVERIFY2(index.isEmpty(), qPrintable(index));
+}
+
+void TestClip::writtenBytesEverywhere_data()
+{
+    QTest::addColumn<WriteCompression>("compression");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QByteArray>("sha256");
+
+    QTest::newRow("rle8 strike size, key and delta frames")
+        << WriteCompression::Rle8 << 224 << 229 << 9
+        << QByteArray("927f9de16ce527c8e12b0599c180a8d352e00db5695b20a773d442efcf567061");
+    QTest::newRow("raw8 odd width, rows padded")
+        << WriteCompression::Uncompressed8 << 3 << 5 << 4
+        << QByteArray("c17f8bebca679bd3e3f7de9f185529ccb9bf6db283b8351667080b15a70a5a66");
+}
+
+// The same frames make the same file on every processor, whatever its byte order or word size:
+// RIFF's fields are little-endian wherever the writer runs. A writer that stored its fields in
+// the processor's own order would still read back on it (the round trip above), and write
+// files no other machine reads. When the file format is changed on purpose, the new digests go
+// here.
+void TestClip::writtenBytesEverywhere()
+{
+    QFETCH(WriteCompression, compression);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, frames);
+    QFETCH(QByteArray, sha256);
+
+    const WriteResult written =
+        writeClip(fixtures::spec(width, height, compression), fixtures::frames(width, height, frames));
+    QVERIFY2(written, written.error.c_str());
+    const QByteArray bytes(reinterpret_cast<const char *>(written.bytes.data()),
+                           qsizetype(written.bytes.size()));
+    QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), sha256);
 }
 
 void TestClip::acceptedShapes_data()

@@ -89,6 +89,13 @@ int childCase(const std::string &which, char *program)
             ::getrlimit(RLIMIT_DATA, &data);
             data.rlim_cur = data.rlim_max == RLIM_INFINITY ? RLIM_INFINITY - 1 : data.rlim_max;
             ::setrlimit(RLIMIT_DATA, &data);
+            // qemu-user takes a memory limit and sets none, since it would limit the emulator's
+            // own allocations: there is no limit to start under.
+            ::getrlimit(RLIMIT_DATA, &data);
+            if (data.rlim_cur == RLIM_INFINITY) {
+                std::printf("no memory limit takes here\n");
+                return 0;
+            }
         } else if (which == "fonts, few files") {
             const rlimit few = {32, 32};
             ::setrlimit(RLIMIT_NOFILE, &few);
@@ -407,6 +414,8 @@ void TestStartup::fontsReadWhereTheLogSays()
     QVERIFY(tmp.isValid());
     const Ended ended = runChild(which, {{"QT_LOGGING_RULES", "tulvobash.startup=true"}}, tmp.path());
     QVERIFY2(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0, ended.err.constData());
+    if (ended.out.startsWith("no memory limit takes here"))
+        QSKIP("a memory limit set here is not kept (qemu-user keeps none)");
     QVERIFY2(ended.out.startsWith(read), ended.out.constData());
     QVERIFY2(ended.err.contains(said), ended.err.constData());
 }
