@@ -513,7 +513,15 @@ async function play(browser, servers) {
   const mid = game.centre(await game.shot("level"));
   const bare = await game.remember("before-dialog", mid);
   await game.click(COLOUR_BUTTON);
-  const withDialog = await game.waitFor("the colour dialog", SOON, (s) => (covered(s, mid, bare) ? crop(s, mid) : null), "colour-dialog");
+  // The dialog as painted: its window may show a frame before its contents, so it counts once
+  // two pictures in a row agree.
+  let last = null;
+  const withDialog = await game.waitFor("the colour dialog", SOON, (s) => {
+    const now = covered(s, mid, bare) ? crop(s, mid) : null;
+    const same = now !== null && now === last;
+    last = now;
+    return same ? now : null;
+  }, "colour-dialog");
   await game.waitFor("the loss box over the colour dialog", SOON + 1000 * design.levels[2].seconds, (s) => crop(s, mid) !== withDialog, "loss-box");
   await game.alive("with the loss box over the colour dialog");
   await game.countdownStands(2.2, "while the loss box is open");
