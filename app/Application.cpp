@@ -1,11 +1,13 @@
 #include "app/Application.h"
 
 #include "app/Host.h"
-#include "ui/Design.h"
+#include "platform/Logging.h"
+#include "ui/GameIcon.h"
+#include "ui/HostPolicy.h"
+#include "ui/Pictures.h"
 #include "ui/Title.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/WindowFrame.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,7 +24,7 @@ void setUpIdentity()
 {
     QGuiApplication::setDesktopFileName(QStringLiteral(TULVO_APP_ID));
     // Every size follows once the game window has been painted (design::setGameIcon).
-    if (platformFrames()->iconBeforeFirstPaint())
+    if (hostPolicy().pictures->iconBeforeFirstPaint())
         QApplication::setWindowIcon(design::firstIcon());
 }
 
@@ -49,9 +51,16 @@ public:
     {
         std::call_once(m_read, [this] {
             // Where the system has none, Qt speaks its own language.
+            const QString folder = host::translations();
             m_found = m_texts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                                   QStringLiteral("_"), host::translations());
+                                   QStringLiteral("_"), folder);
             m_done = true;
+            // Said when it happens: a read during start-up would hold back the first picture.
+            if (m_found)
+                qCInfo(lcStartup).noquote() << "Qt's texts: read in Russian from" << folder;
+            else
+                qCInfo(lcStartup).noquote()
+                    << "Qt's texts: none in Russian in" << folder << "(Qt speaks its own language)";
         });
         return m_found ? m_texts.translate(context, sourceText, disambiguation, n) : QString();
     }

@@ -61,7 +61,7 @@ QMargins pageFrame(Qt::WindowFlags flags)
 
 // A page is no desktop with a place of its own: the window keeps its designed size in the
 // middle of the page, and goes back there as the page changes size.
-class PageFrames final : public MeasuredFrames {
+class PageFrames final : public MeasuredFrames, public WindowPlacing, public PictureTiming {
 public:
     QRect placeOn(const QRect &outer, const QRect &available) const override
     {
@@ -94,7 +94,7 @@ public:
     void afterPicture(QWindow *window, QObject *context, std::function<void()> then) override
     {
         if (!window) {
-            FrameSource::afterPicture(window, context, std::move(then));
+            PictureTiming::afterPicture(window, context, std::move(then));
             return;
         }
         new NextFrame(window, context, std::move(then));
@@ -504,8 +504,8 @@ void prepare()
     // decode its extension button's pictures before the game window's first picture, for a
     // button that a bar which fits never shows.
     QApplication::setStyle(new MenuBarStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
-    setPlatformFrames(std::make_shared<PageFrames>());
-    setPlatformModalLoops(std::make_shared<PageLoops>());
+    const auto frames = std::make_shared<PageFrames>();
+    setHostPolicy({frames, frames, frames, std::make_shared<PageLoops>()});
     if (QScreen *screen = QGuiApplication::primaryScreen())
         new PageScale(screen);
     qApp->installEventFilter(new MenuKeys);

@@ -1,12 +1,27 @@
-# The platform facts the sources test, written once into tulvo/config.h; the targets that
-# need them link tulvo_config.
+# The platform the build is for, named here once: every CMake file tests these TULVO_ names
+# and no other, and the sources test them in tulvo/config.h (written below; the targets that
+# need it link tulvo_config).
+# A page in a browser (WebAssembly), which CMake counts as Unix.
 set(TULVO_WEB ${EMSCRIPTEN})
 set(TULVO_WINDOWS ${WIN32})
-# A browser counts as Unix to CMake.
+set(TULVO_MACOS ${APPLE})
+# Files, processes and signals the POSIX way: everything but Windows.
+if(TULVO_WINDOWS)
+    set(TULVO_POSIX OFF)
+else()
+    set(TULVO_POSIX ON)
+endif()
+# A freedesktop system: Unix, neither macOS nor a browser.
 if(UNIX AND NOT APPLE AND NOT EMSCRIPTEN)
     set(TULVO_FREEDESKTOP ON)
 else()
     set(TULVO_FREEDESKTOP OFF)
+endif()
+# Linux itself, for what only its kernel offers (/proc/self/exe) and its ELF programs.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(TULVO_LINUX ON)
+else()
+    set(TULVO_LINUX OFF)
 endif()
 
 # On X11 the window manager is asked for its frame before a window is first shown.

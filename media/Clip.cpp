@@ -148,115 +148,182 @@ struct Layout {
     std::vector<FrameRef> scanned;
 };
 
-// One non-recursive walk: a fixed stack of open lists, so no input can deepen the call stack.
-std::string walk(Source &b, Layout &out)
-{
-    const std::uint64_t n = b.size();
-    if (n < 12)
-        return "too short for a RIFF header (" + std::to_string(n) + " bytes)";
-    if (b.u32(0) != kRiff)
-        return "not a RIFF file";
-    if (b.u32(8) != kAvi)
-        return "not an AVI file (RIFF form " + q(b.u32(8)) + ")";
-    const std::uint64_t riffSize = b.u32(4);
-    if (riffSize < 4)
-        return "RIFF size too small";
-    const std::uint64_t riffNext = 8 + riffSize + (riffSize & 1);
+// One non-recursive walk over the chunk tree, a chunk header at a time: a fixed stack of open
+// lists, so no input can deepen the call stack. What it finds goes into a Layout.
+class ChunkWalk {
+public:
+    ChunkWalk(Source &b, Layout &out) : m_b(b), m_out(out) {}
 
+    // The reason the tree cannot be read, or nothing.
+    std::string run();
+
+private:
     struct Level {
         std::uint32_t type = 0;
         std::uint64_t end = 0;
         std::uint64_t pad = 0; // the byte after an odd-sized list
     };
-    std::array<Level, Limits::maxListDepth> stack{};
-    int depth = 0;
-    // A file cut short keeps the frames it still holds: the form simply ends at the file's end.
-    stack[depth++] = {kAvi, std::min<std::uint64_t>(8 + riffSize, n)};
-    std::uint64_t pos = 12;
-    int chunks = 1;
-    bool truncated = false;
+    struct Chunk {
+        std::uint32_t id = 0;
+        std::uint64_t size = 0;
+        std::uint64_t dataAt = 0;
+        std::uint64_t end = 0;
+    };
 
-    while (depth > 0) {
-        const Level top = stack[std::size_t(depth - 1)];
-        if (pos + 8 > top.end) {
-            // A list may end in a few stray bytes (or a missing pad byte); they hold nothing.
-            pos = top.end;
-            --depth;
-            if (depth > 0)
-                pos = std::min(pos + top.pad, stack[std::size_t(depth - 1)].end);
+    std::string openForm();
+    void closeList(const Level &top);
+    std::string bound(const Level &top, Chunk &c);
+    std::string enterList(const Level &top, const Chunk &c);
+    std::string fileLeaf(const Level &top, const Chunk &c);
+    void lookForExtensions();
+
+    static bool inMovi(const Level &level) { return level.type == kMovi || level.type == kRec; }
+
+    Source &m_b;
+    Layout &m_out;
+    std::array<Level, Limits::maxListDepth> m_stack{};
+    int m_depth = 0;
+    std::uint64_t m_pos = 12;
+    std::uint64_t m_riffNext = 0; // where a chunk after the RIFF form would start
+    int m_chunks = 1;
+    bool m_truncated = false;
+};
+
+std::string ChunkWalk::run()
+{
+    if (std::string error = openForm(); !error.empty())
+        return error;
+    while (m_depth > 0) {
+        const Level top = m_stack[std::size_t(m_depth - 1)];
+        if (m_pos + 8 > top.end) {
+            closeList(top);
             continue;
         }
-        if (++chunks > Limits::maxChunks)
+        if (++m_chunks > Limits::maxChunks)
             return "more than " + std::to_string(Limits::maxChunks) + " chunks";
-        const std::uint32_t id = b.u32(pos);
-        const std::uint64_t size = b.u32(pos + 4);
-        const std::uint64_t dataAt = pos + 8;
-        std::uint64_t end = dataAt + size;
-        const bool inMovi = top.type == kMovi || top.type == kRec;
-        if (end > top.end && end > n && id == kList) {
-            // A list cut short by the end of the file: its chunks are checked one by one.
-            end = top.end;
-        } else if (end > top.end) {
-            if (end > n && (inMovi || top.type == kAvi)) {
-                // The file is cut short here: what came before stays usable.
-                truncated = true;
-                break;
-            }
-            if (end > n)
-                return "chunk " + q(id) + " runs past the end of the file";
-            return "chunk " + q(id) + " runs past its list " + q(top.type);
-        }
-        if (id == kList) {
-            if (size < 4 || end < dataAt + 4)
-                return "list too small for its type";
-            if (depth == Limits::maxListDepth)
-                return "lists nested deeper than " + std::to_string(Limits::maxListDepth);
-            const std::uint32_t type = b.u32(dataAt);
-            if (type == kStrl && top.type == kHdrl)
-                ++out.streams;
-            if (type == kMovi && top.type == kAvi && !out.haveMovi) {
-                out.haveMovi = true;
-                out.moviAt = dataAt;
-                out.moviEnd = end;
-            }
-            stack[std::size_t(depth++)] = {type, end, size & 1};
-            pos = dataAt + 4;
-            continue;
-        }
-        const Piece piece{dataAt, size, true};
-        if (top.type == kHdrl && id == kAvih && !out.avih.present) {
-            out.avih = piece;
-        } else if (top.type == kStrl && id == kStrh) {
-            if (size >= 4 && b.u32(dataAt) == kAuds)
-                out.audio = true;
-            if (out.streams == 1 && !out.strh.present)
-                out.strh = piece;
-        } else if (top.type == kStrl && id == kStrf) {
-            if (out.streams == 1 && !out.strf.present)
-                out.strf = piece;
-        } else if (top.type == kAvi && id == kIdx1 && !out.idx1.present) {
-            out.idx1 = piece;
-        } else if (inMovi && isFrameId(id) && dataAt >= out.moviAt && end <= out.moviEnd) {
-            if (out.scanned.size() >= std::size_t(Limits::maxFrames))
-                return "more than " + std::to_string(Limits::maxFrames) + " frames";
-            out.scanned.push_back({dataAt, std::uint32_t(size), false});
-        }
-        pos = end + (size & 1);
+        Chunk c{m_b.u32(m_pos), m_b.u32(m_pos + 4), m_pos + 8, 0};
+        c.end = c.dataAt + c.size;
+        std::string error = bound(top, c);
+        if (m_truncated)
+            break;
+        if (error.empty())
+            error = c.id == kList ? enterList(top, c) : fileLeaf(top, c);
+        if (!error.empty())
+            return error;
     }
-
-    // Only to explain a clip whose frames all lie in an OpenDML extension form.
-    if (!truncated) {
-        std::uint64_t at = riffNext;
-        while (at + 12 <= n && b.u32(at) == kRiff) {
-            if (++chunks > Limits::maxChunks)
-                break;
-            if (b.u32(at + 8) == kAvix)
-                out.extension = true;
-            const std::uint64_t size = b.u32(at + 4);
-            at += 8 + size + (size & 1);
-        }
-    }
+    if (!m_truncated)
+        lookForExtensions();
     return {};
+}
+
+// The RIFF header of an AVI form, opened as the first list.
+std::string ChunkWalk::openForm()
+{
+    const std::uint64_t n = m_b.size();
+    if (n < 12)
+        return "too short for a RIFF header (" + std::to_string(n) + " bytes)";
+    if (m_b.u32(0) != kRiff)
+        return "not a RIFF file";
+    if (m_b.u32(8) != kAvi)
+        return "not an AVI file (RIFF form " + q(m_b.u32(8)) + ")";
+    const std::uint64_t riffSize = m_b.u32(4);
+    if (riffSize < 4)
+        return "RIFF size too small";
+    m_riffNext = 8 + riffSize + (riffSize & 1);
+    // A file cut short keeps the frames it still holds: the form simply ends at the file's end.
+    m_stack[std::size_t(m_depth++)] = {kAvi, std::min<std::uint64_t>(8 + riffSize, n)};
+    return {};
+}
+
+// A list may end in a few stray bytes (or a missing pad byte); they hold nothing.
+void ChunkWalk::closeList(const Level &top)
+{
+    m_pos = top.end;
+    --m_depth;
+    if (m_depth > 0)
+        m_pos = std::min(m_pos + top.pad, m_stack[std::size_t(m_depth - 1)].end);
+}
+
+// A chunk must end inside its list. A list cut short by the end of the file keeps what it
+// holds, its chunks checked one by one; a frame or a top chunk cut short ends the walk with
+// what came before it still usable.
+std::string ChunkWalk::bound(const Level &top, Chunk &c)
+{
+    if (c.end <= top.end)
+        return {};
+    const std::uint64_t n = m_b.size();
+    if (c.end > n && c.id == kList) {
+        c.end = top.end;
+        return {};
+    }
+    if (c.end > n && (inMovi(top) || top.type == kAvi)) {
+        m_truncated = true;
+        return {};
+    }
+    if (c.end > n)
+        return "chunk " + q(c.id) + " runs past the end of the file";
+    return "chunk " + q(c.id) + " runs past its list " + q(top.type);
+}
+
+// Opens a list; the streams' lists are counted and the first 'movi' list is the frames'.
+std::string ChunkWalk::enterList(const Level &top, const Chunk &c)
+{
+    if (c.size < 4 || c.end < c.dataAt + 4)
+        return "list too small for its type";
+    if (m_depth == Limits::maxListDepth)
+        return "lists nested deeper than " + std::to_string(Limits::maxListDepth);
+    const std::uint32_t type = m_b.u32(c.dataAt);
+    if (type == kStrl && top.type == kHdrl)
+        ++m_out.streams;
+    if (type == kMovi && top.type == kAvi && !m_out.haveMovi) {
+        m_out.haveMovi = true;
+        m_out.moviAt = c.dataAt;
+        m_out.moviEnd = c.end;
+    }
+    m_stack[std::size_t(m_depth++)] = {type, c.end, c.size & 1};
+    m_pos = c.dataAt + 4;
+    return {};
+}
+
+// Files a chunk that holds data where the reader wants it: the headers of the first stream,
+// the index, each frame of the 'movi' list.
+std::string ChunkWalk::fileLeaf(const Level &top, const Chunk &c)
+{
+    const Piece piece{c.dataAt, c.size, true};
+    if (top.type == kHdrl && c.id == kAvih && !m_out.avih.present) {
+        m_out.avih = piece;
+    } else if (top.type == kStrl && c.id == kStrh) {
+        if (c.size >= 4 && m_b.u32(c.dataAt) == kAuds)
+            m_out.audio = true;
+        if (m_out.streams == 1 && !m_out.strh.present)
+            m_out.strh = piece;
+    } else if (top.type == kStrl && c.id == kStrf) {
+        if (m_out.streams == 1 && !m_out.strf.present)
+            m_out.strf = piece;
+    } else if (top.type == kAvi && c.id == kIdx1 && !m_out.idx1.present) {
+        m_out.idx1 = piece;
+    } else if (inMovi(top) && isFrameId(c.id) && c.dataAt >= m_out.moviAt && c.end <= m_out.moviEnd) {
+        if (m_out.scanned.size() >= std::size_t(Limits::maxFrames))
+            return "more than " + std::to_string(Limits::maxFrames) + " frames";
+        m_out.scanned.push_back({c.dataAt, std::uint32_t(c.size), false});
+    }
+    m_pos = c.end + (c.size & 1);
+    return {};
+}
+
+// Only to explain a clip whose frames all lie in an OpenDML extension form.
+void ChunkWalk::lookForExtensions()
+{
+    const std::uint64_t n = m_b.size();
+    std::uint64_t at = m_riffNext;
+    while (at + 12 <= n && m_b.u32(at) == kRiff) {
+        if (++m_chunks > Limits::maxChunks)
+            break;
+        if (m_b.u32(at + 8) == kAvix)
+            m_out.extension = true;
+        const std::uint64_t size = m_b.u32(at + 4);
+        at += 8 + size + (size & 1);
+    }
 }
 
 // The frames that idx1 names, when every entry of ours points at a whole chunk inside movi;
@@ -671,7 +738,7 @@ OpenResult Clip::read(FileSource &file, const std::string &name)
     try {
         Source source(file);
         Layout layout;
-        result.error = walk(source, layout);
+        result.error = ChunkWalk(source, layout).run();
         if (!result.error.empty())
             return result;
         std::unique_ptr<Clip> clip(new Clip);

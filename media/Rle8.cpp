@@ -47,101 +47,142 @@ inline void copyLiterals(std::uint32_t *dst, const std::uint8_t *src, std::int64
         dst[k] = palette[src[k]];
 }
 
+// One walk over a frame's codes, a pair of bytes at a time, each kind of code a step of its
+// own. `Write` paints the pixels into `out` (else it only checks), `Whole` lets runs and
+// literal blocks paint whole groups (see above).
 template <bool Write, bool Whole>
-RleOutcome walk(std::span<const std::uint8_t> data, int width, int height, const std::uint32_t *palette,
-                std::uint32_t *out)
-{
-    RleOutcome r;
-    const std::size_t size = data.size();
-    const std::uint8_t *p = data.data();
-    std::size_t i = 0;
-    const std::int64_t w = width;
-    const std::int64_t h = height;
-    // The cursor: row y (0 is the bottom row), `left` pixels left in it. y may reach h only
-    // after an end of line on the last row; there nothing is left.
-    std::int64_t y = 0;
-    std::int64_t left = h > 0 ? w : 0;
-    std::uint32_t *dst = nullptr;
-    auto place = [&](std::int64_t x) {
-        if constexpr (Write)
-            dst = out + (h - 1 - y) * w + x;
-    };
-    place(0);
+class RleWalk {
+public:
+    RleWalk(std::span<const std::uint8_t> data, int width, int height, const std::uint32_t *palette,
+            std::uint32_t *out)
+        : m_p(data.data()), m_size(data.size()), m_w(width), m_h(height), m_palette(palette), m_out(out),
+          m_left(height > 0 ? width : 0)
+    {
+        place(0);
+    }
 
-    while (i + 1 < size) {
-        const std::uint8_t a = p[i];
-        const std::uint8_t b = p[i + 1];
-        i += 2;
-        if (a != 0) {
-            if (a > left) {
-                r.error = "RLE run leaves the frame";
-                return r;
+    RleOutcome run()
+    {
+        while (m_i + 1 < m_size) {
+            const std::uint8_t a = m_p[m_i];
+            const std::uint8_t b = m_p[m_i + 1];
+            m_i += 2;
+            if (a != 0) {
+                if (!runOf(a, b))
+                    return m_r;
+                continue;
             }
-            if constexpr (Write) {
-                fillRun<Whole>(dst, a, palette[b], left);
-                dst += a;
+            switch (b) {
+            case 0:
+                if (!endOfLine())
+                    return m_r;
+                break;
+            case 1:
+                return m_r;
+            case 2:
+                if (!skip())
+                    return m_r;
+                break;
+            default:
+                if (!literals(b))
+                    return m_r;
+                break;
             }
-            left -= a;
-            r.written += a;
-            continue;
         }
-        switch (b) {
-        case 0:
-            if (y >= h) {
-                r.error = "RLE end of line past the last row";
-                return r;
-            }
-            ++y;
-            left = y < h ? w : 0;
-            if (y < h)
-                place(0);
-            break;
-        case 1:
-            return r;
-        case 2: {
-            if (i + 2 > size) {
-                r.error = "RLE skip cut short by the end of the data";
-                return r;
-            }
-            const std::int64_t nx = (y < h ? w - left : 0) + p[i];
-            const std::int64_t ny = y + p[i + 1];
-            i += 2;
-            if (ny >= h || nx > w) {
-                r.error = "RLE skip leaves the frame";
-                return r;
-            }
-            y = ny;
-            left = w - nx;
-            place(nx);
-            break;
-        }
-        default: {
-            const std::size_t n = b;
-            if (i + n > size) {
-                r.error = "RLE literal block runs past the data";
-                return r;
-            }
-            if (std::int64_t(n) > left) {
-                r.error = "RLE literal block leaves the frame";
-                return r;
-            }
-            if constexpr (Write) {
-                copyLiterals<Whole>(dst, p + i, std::int64_t(n), palette, left, std::int64_t(size - i));
-                dst += n;
-            }
-            left -= std::int64_t(n);
-            r.written += n;
-            // The pad byte may be missing at the very end of the data.
-            i += n + (n & 1);
-            break;
-        }
-        }
+        if (m_i < m_size)
+            m_r.error = "RLE code cut short by the end of the data";
+        return m_r;
     }
-    if (i < size) {
-        r.error = "RLE code cut short by the end of the data";
+
+private:
+    // Each step returns false once it has found the data damaged.
+    bool fail(const char *why)
+    {
+        m_r.error = why;
+        return false;
     }
-    return r;
-}
+
+    // The cursor at column x of row m_y.
+    void place(std::int64_t x)
+    {
+        if constexpr (Write)
+            m_dst = m_out + (m_h - 1 - m_y) * m_w + x;
+    }
+
+    // n pixels of one colour.
+    bool runOf(std::uint8_t n, std::uint8_t colour)
+    {
+        if (n > m_left)
+            return fail("RLE run leaves the frame");
+        if constexpr (Write) {
+            fillRun<Whole>(m_dst, n, m_palette[colour], m_left);
+            m_dst += n;
+        }
+        m_left -= n;
+        m_r.written += n;
+        return true;
+    }
+
+    bool endOfLine()
+    {
+        if (m_y >= m_h)
+            return fail("RLE end of line past the last row");
+        ++m_y;
+        m_left = m_y < m_h ? m_w : 0;
+        if (m_y < m_h)
+            place(0);
+        return true;
+    }
+
+    // Right dx and up dy rows, the two bytes after the code.
+    bool skip()
+    {
+        if (m_i + 2 > m_size)
+            return fail("RLE skip cut short by the end of the data");
+        const std::int64_t nx = (m_y < m_h ? m_w - m_left : 0) + m_p[m_i];
+        const std::int64_t ny = m_y + m_p[m_i + 1];
+        m_i += 2;
+        if (ny >= m_h || nx > m_w)
+            return fail("RLE skip leaves the frame");
+        m_y = ny;
+        m_left = m_w - nx;
+        place(nx);
+        return true;
+    }
+
+    // n pixels given one by one, padded to an even count of bytes.
+    bool literals(std::size_t n)
+    {
+        if (m_i + n > m_size)
+            return fail("RLE literal block runs past the data");
+        if (std::int64_t(n) > m_left)
+            return fail("RLE literal block leaves the frame");
+        if constexpr (Write) {
+            copyLiterals<Whole>(m_dst, m_p + m_i, std::int64_t(n), m_palette, m_left,
+                                std::int64_t(m_size - m_i));
+            m_dst += n;
+        }
+        m_left -= std::int64_t(n);
+        m_r.written += n;
+        // The pad byte may be missing at the very end of the data.
+        m_i += n + (n & 1);
+        return true;
+    }
+
+    const std::uint8_t *m_p;
+    std::size_t m_size;
+    std::size_t m_i = 0;
+    std::int64_t m_w;
+    std::int64_t m_h;
+    const std::uint32_t *m_palette;
+    std::uint32_t *m_out;
+    // The cursor: row m_y (0 is the bottom row), m_left pixels left in it. m_y may reach the
+    // height only after an end of line on the last row; there nothing is left.
+    std::int64_t m_y = 0;
+    std::int64_t m_left;
+    std::uint32_t *m_dst = nullptr;
+    RleOutcome m_r;
+};
 
 int runAt(const std::uint8_t *px, int i, int n)
 {
@@ -202,13 +243,13 @@ void putDelta(std::vector<std::uint8_t> &out, int dx, int dy)
 RleOutcome decodeRle8(std::span<const std::uint8_t> data, int width, int height, const std::uint32_t *palette,
                       std::uint32_t *out, bool paintsEveryPixel)
 {
-    return paintsEveryPixel ? walk<true, true>(data, width, height, palette, out)
-                            : walk<true, false>(data, width, height, palette, out);
+    return paintsEveryPixel ? RleWalk<true, true>(data, width, height, palette, out).run()
+                            : RleWalk<true, false>(data, width, height, palette, out).run();
 }
 
 RleOutcome checkRle8(std::span<const std::uint8_t> data, int width, int height)
 {
-    return walk<false, false>(data, width, height, nullptr, nullptr);
+    return RleWalk<false, false>(data, width, height, nullptr, nullptr).run();
 }
 
 void encodeRle8Key(std::vector<std::uint8_t> &out, const std::uint8_t *frame, int width, int height)

@@ -31,7 +31,7 @@ QString fromPath(const std::filesystem::path &path)
 
 std::filesystem::path programFolder()
 {
-#ifdef Q_OS_LINUX
+#if TULVO_LINUX
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec && exe.is_absolute())

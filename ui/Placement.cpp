@@ -1,6 +1,7 @@
 #include "ui/Placement.h"
 
 #include "platform/Logging.h"
+#include "ui/WindowFrame.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -182,8 +183,8 @@ private:
 // size; otherwise placed again as soon as a frame is announced.
 class OuterGeometry final : public QObject {
 public:
-    OuterGeometry(QWidget *window, const QRect &outer, std::shared_ptr<FrameSource> frames)
-        : QObject(window), m_window(window), m_outer(outer), m_frames(std::move(frames))
+    OuterGeometry(QWidget *window, const QRect &outer, const HostPolicy &host)
+        : QObject(window), m_window(window), m_outer(outer), m_frames(host.frames), m_placing(host.placing)
     {
     }
 
@@ -209,7 +210,7 @@ protected:
             return false;
         m_state = State::AwaitingFrame;
         QWindow *handle = m_window->windowHandle();
-        if (m_frames->followsScreen())
+        if (m_placing->followsScreen())
             new ScreenFollower(handle, this, [this] { screenChanged(); });
         m_frames->prepare(handle);
         m_frames->watch(handle, this, [this](const QMargins &frame) { drawn(frame); });
@@ -231,13 +232,13 @@ private:
         return screen ? screen : m_window->screen();
     }
 
-    // The designed place as the frame source puts it on the screen: by default moved in where
+    // The designed place as the host puts it on the screen: by default moved in where
     // it runs off (scaled up by QT_SCALE_FACTOR or a dense screen, the designed pixels can
     // outgrow it).
     QRect target() const
     {
         const QScreen *on = screen();
-        return on ? m_frames->placeOn(m_outer, on->availableGeometry()) : m_outer;
+        return on ? m_placing->placeOn(m_outer, on->availableGeometry()) : m_outer;
     }
 
     void drawn(const QMargins &frame)
@@ -276,7 +277,8 @@ private:
         // Never smaller than the window allows; the frame and the client together on screen.
         const QSize client =
             clientRectFor(designed, frame).size().expandedTo(p->device(m_window->minimumSize()));
-        const QRect outer = m_frames->placeOn(QRect(designed.topLeft(), client.grownBy(frame)), p->available);
+        const QRect outer =
+            m_placing->placeOn(QRect(designed.topLeft(), client.grownBy(frame)), p->available);
         m_client = clientRectFor(outer, frame);
         qCInfo(lcPlacement).noquote() << nameOf(m_window) << "fitted: outer" << outer << "client" << m_client
                                       << "in device pixels, designed at" << designed;
@@ -296,6 +298,7 @@ private:
     QWidget *m_window;
     QRect m_outer;
     std::shared_ptr<FrameSource> m_frames;
+    std::shared_ptr<WindowPlacing> m_placing;
     QRect m_client;   // device pixels, once settled
     QMargins m_frame; // device pixels, once settled
     State m_state = State::Unshown;
@@ -306,8 +309,8 @@ private:
 // says it drew, since that may differ from the one it announced.
 class CentredOnScreen final : public QObject {
 public:
-    CentredOnScreen(QWidget *window, std::shared_ptr<FrameSource> frames)
-        : QObject(window), m_window(window), m_frames(std::move(frames))
+    CentredOnScreen(QWidget *window, const HostPolicy &host)
+        : QObject(window), m_window(window), m_frames(host.frames), m_placing(host.placing)
     {
     }
 
@@ -319,7 +322,7 @@ protected:
         if (event->type() == QEvent::Show && m_state == State::Unshown) {
             m_state = State::Showing;
             QWindow *handle = m_window->windowHandle();
-            if (m_frames->followsScreen())
+            if (m_placing->followsScreen())
                 new ScreenFollower(handle, this, [this] {
                     qCInfo(lcPlacement).noquote()
                         << nameOf(m_window) << "centred again: its screen's free area changed";
@@ -383,6 +386,7 @@ private:
 
     QWidget *m_window;
     std::shared_ptr<FrameSource> m_frames;
+    std::shared_ptr<WindowPlacing> m_placing;
     QMargins m_frame; // device pixels
     State m_state = State::Unshown;
     int m_recentrings = 0;
@@ -390,13 +394,12 @@ private:
 
 } // namespace
 
-void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient,
-                std::shared_ptr<FrameSource> frames)
+void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient, const HostPolicy &host)
 {
     if (minClient.isValid())
         window->setMinimumSize(minClient);
     window->setProperty(designedOuterProperty, outer.size());
-    auto *keeper = new OuterGeometry(window, outer, std::move(frames));
+    auto *keeper = new OuterGeometry(window, outer, host.completed());
     window->installEventFilter(keeper);
     keeper->place();
 }
@@ -406,9 +409,9 @@ QSize designedOuterSize(const QWidget *window)
     return window ? window->property(designedOuterProperty).toSize() : QSize();
 }
 
-void centreOnScreen(QWidget *window, std::shared_ptr<FrameSource> frames)
+void centreOnScreen(QWidget *window, const HostPolicy &host)
 {
-    window->installEventFilter(new CentredOnScreen(window, std::move(frames)));
+    window->installEventFilter(new CentredOnScreen(window, host.completed()));
 }
 
 } // namespace placement

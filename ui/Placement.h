@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WindowFrame.h"
+#include "ui/HostPolicy.h"
 
 #include <QMargins>
 #include <QPoint>
@@ -42,13 +42,14 @@ QRect toDevice(const QRect &logical, qreal factor, const QPoint &origin);
 QRect toLogical(const QRect &device, qreal factor, const QPoint &origin);
 
 // Places a top-level window so that its outer frame is `outer`, once the frame is known,
-// while the window never gets smaller than `minClient` (when given).
+// while the window never gets smaller than `minClient` (when given). The host's policy gives
+// the frames and the place (parts it leaves null are the platform's).
 void placeOuter(QWidget *window, const QRect &outer, const QSize &minClient,
-                std::shared_ptr<FrameSource> frames = platformFrames());
+                const HostPolicy &host = hostPolicy());
 
 // Centres a top-level window on its screen, the window manager's frame included, when it is
 // first shown.
-void centreOnScreen(QWidget *window, std::shared_ptr<FrameSource> frames = platformFrames());
+void centreOnScreen(QWidget *window, const HostPolicy &host = hostPolicy());
 
 // The outer size `window` was designed at, frame included, when it is placed by placeOuter; an
 // invalid size for a window that takes the size of its content.

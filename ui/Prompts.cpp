@@ -28,12 +28,6 @@ public:
     }
 };
 
-std::shared_ptr<ModalLoops> &chosenLoops()
-{
-    static std::shared_ptr<ModalLoops> chosen;
-    return chosen;
-}
-
 // QMessageBox's own OK button would be translated; the boxes say "OK" in any language.
 void showBox(ModalLoops &loops, QMessageBox::Icon icon, const QString &text)
 {
@@ -65,18 +59,6 @@ std::shared_ptr<ModalLoops> ownLoops()
 {
     static const auto loops = std::make_shared<OwnLoops>();
     return loops;
-}
-
-std::shared_ptr<ModalLoops> platformModalLoops()
-{
-    if (const std::shared_ptr<ModalLoops> &chosen = chosenLoops())
-        return chosen;
-    return ownLoops();
-}
-
-void setPlatformModalLoops(std::shared_ptr<ModalLoops> loops)
-{
-    chosenLoops() = std::move(loops);
 }
 
 TPrompts TPrompts::standard(std::function<QColorDialog *()> colorDialog, std::shared_ptr<ModalLoops> loops)

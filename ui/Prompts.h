@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/HostPolicy.h"
+
 #include <QColor>
 #include <QString>
 
@@ -25,13 +27,8 @@ public:
     virtual void runOwned(std::unique_ptr<QDialog> dialog, std::function<void(int result)> finished) = 0;
 };
 
-// Each window's own loop (exec()), `finished` called before returning.
+// Each window's own loop (exec()), `finished` called before returning: the desktop's.
 std::shared_ptr<ModalLoops> ownLoops();
-
-// The policy the standard prompts take when given none: ownLoops() unless start-up has put
-// another in its place with setPlatformModalLoops (null: ownLoops() again).
-std::shared_ptr<ModalLoops> platformModalLoops();
-void setPlatformModalLoops(std::shared_ptr<ModalLoops> loops);
 
 // What the windows need from the application around them: its title, its boxes and its
 // modal dialogs. The standard set opens real boxes; tests put their own in. Each may return
@@ -48,10 +45,10 @@ struct TPrompts {
     // Shows a window modally.
     std::function<void(QDialog *dialog)> ShowModal;
 
-    // The real boxes, run by `loops`; colours are chosen in the dialog `colorDialog` hands out
-    // (one made for the occasion when none).
+    // The real boxes, run by `loops` (the host's when none); colours are chosen in the dialog
+    // `colorDialog` hands out (one made for the occasion when none).
     static TPrompts standard(std::function<QColorDialog *()> colorDialog = {},
-                             std::shared_ptr<ModalLoops> loops = platformModalLoops());
+                             std::shared_ptr<ModalLoops> loops = hostPolicy().modalLoops);
 };
 
 // An error text as the error box shows it: a full stop is added when the last character

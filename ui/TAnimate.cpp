@@ -2,7 +2,7 @@
 
 #include "ui/ClipFile.h"
 #include "ui/DenseClip.h"
-#include "ui/Design.h"
+#include "ui/PixelRatio.h"
 
 #include "game/Clips.h"
 #include "media/Clip.h"

@@ -2,7 +2,9 @@
 
 #include "game/Site.h"
 #include "ui/Design.h"
+#include "ui/DesignFonts.h"
 #include "ui/Form1Design.h"
+#include "ui/GameIcon.h"
 #include "ui/Guard.h"
 #include "ui/Placement.h"
 #include "ui/TAnimate.h"
@@ -90,6 +92,9 @@ QColorDialog *TForm1::colorDialog()
     return ColorDialog1;
 }
 
+// The client area and its controls, step by step: the design's rows made into controls, the
+// design's names filed, what the rows cannot say, the least size, the focus order, the
+// handlers.
 void TForm1::buildControls()
 {
     auto *client = new QWidget(this);
@@ -97,9 +102,21 @@ void TForm1::buildControls()
     design::setBackground(client, design::clMaroon());
     setCentralWidget(client);
 
-    // Each control as its row of the design has it, in the design's order. A weapon's button
-    // and player are filed under its number; the players lie stacked, each above the ones
-    // before it, and the buttons stand clear of them.
+    m_clips = StrikeClips(buildDesignedControls(client));
+    fileDesignNames(client);
+    setUpCountdownAndGauge();
+    setUpNotice();
+    nameThePlayers();
+    holdEveryControl(client);
+    orderFocus();
+    wireButtons();
+}
+
+// Each control as its row of the design has it, in the design's order. A weapon's button
+// and player are filed under its number; the players lie stacked, each above the ones
+// before it, and the buttons stand clear of them.
+StrikeClips::Players TForm1::buildDesignedControls(QWidget *client)
+{
     StrikeClips::Players players{};
     for (const form1::Control &row : form1::Controls) {
         QWidget *control = nullptr;
@@ -133,7 +150,12 @@ void TForm1::buildControls()
         if (row.font != 0)
             control->setFont(design::designFont(row.font, row.kind == form1::Kind::Button));
     }
-    m_clips = StrikeClips(players);
+    return players;
+}
+
+// The design's names for the controls, the weapons' in the table's order.
+void TForm1::fileDesignNames(QWidget *client)
+{
     const auto named = [client]<typename T>(T *&member, const char *name) {
         member = client->findChild<T *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
     };
@@ -141,9 +163,21 @@ void TForm1::buildControls()
     named(Gauge1, "Gauge1");
     named(Label2, "Label2");
     named(Button6, "Button6");
+    const std::array designPlayers{&Animate1, &Animate2, &Animate3, &Animate4, &Animate5};
+    const std::array designButtons{&Button1, &Button2, &Button3, &Button4, &Button5};
+    static_assert(designPlayers.size() == tulvo::WeaponTable.size() &&
+                      designButtons.size() == designPlayers.size(),
+                  "every weapon has the design's player and button");
+    for (std::size_t i = 0; i < designPlayers.size(); ++i) {
+        *designPlayers[i] = m_clips.player(int(i + 1));
+        *designButtons[i] = m_weaponButtons[i];
+    }
+}
 
-    // A screen reader says what the bare number counts; the window shows the number alone,
-    // first the time of the level the game starts at.
+// A screen reader says what the bare number counts; the window shows the number alone,
+// first the time of the level the game starts at. The gauge is full.
+void TForm1::setUpCountdownAndGauge()
+{
     Label1->setAccessibleName(QStringLiteral("Осталось секунд"));
     showCountdown(Label1, QString::number(m_game.TimeLeft()));
 
@@ -153,39 +187,37 @@ void TForm1::buildControls()
     Gauge1->setBackColor(design::clLime());
     Gauge1->setForeColor(design::clBlack());
     Gauge1->setAccessibleName(QStringLiteral("Здоровье Тулво"));
+}
 
+// The notice line names the game's web site on a band of its own colour.
+void TForm1::setUpNotice()
+{
     Label2->setText(Label2->text().arg(fromUtf8(tulvo::SiteAddress)));
     design::setBackground(Label2, design::clPurple());
     Label2->adjustSize();
+}
 
-    for (const tulvo::Weapon &weapon : tulvo::WeaponTable) {
-        // Named by the weapon whose strike it shows, so a listener can tell the players apart.
-        players[std::size_t(weapon.weapon - 1)]->setAccessibleName(
-            QStringLiteral("Тулво: ") + fromUtf8(form1::buttonOf(weapon.weapon).caption).toLower());
-    }
-    // The design's names for the first weapons' controls, in the table's order.
-    const std::array designPlayers{&Animate1, &Animate2, &Animate3, &Animate4, &Animate5};
-    const std::array designButtons{&Button1, &Button2, &Button3, &Button4, &Button5};
-    // Each weapon's button has its handler, named after the button as the other handlers are.
-    static constexpr std::array designHandlers{&TForm1::Button1Click, &TForm1::Button2Click,
-                                               &TForm1::Button3Click, &TForm1::Button4Click,
-                                               &TForm1::Button5Click};
-    static_assert(designPlayers.size() == tulvo::WeaponTable.size() &&
-                      designButtons.size() == designPlayers.size() &&
-                      designHandlers.size() == designPlayers.size(),
-                  "every weapon has the design's player, button and handler");
-    for (std::size_t i = 0; i < designPlayers.size(); ++i) {
-        *designPlayers[i] = players[i];
-        *designButtons[i] = m_weaponButtons[i];
-    }
+// Each player is named by the weapon whose strike it shows, so a listener can tell them apart.
+void TForm1::nameThePlayers()
+{
+    for (const tulvo::Weapon &weapon : tulvo::WeaponTable)
+        m_clips.player(weapon.weapon)
+            ->setAccessibleName(QStringLiteral("Тулво: ") +
+                                fromUtf8(form1::buttonOf(weapon.weapon).caption).toLower());
+}
 
-    // Every control keeps its designed place: the client area never shrinks below them.
+// Every control keeps its designed place: the client area never shrinks below them.
+void TForm1::holdEveryControl(QWidget *client)
+{
     QRect needed;
     for (QWidget *w : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         needed |= w->geometry();
     client->setMinimumSize(needed.right() + 1, needed.bottom() + 1);
+}
 
-    // Focus runs through the weapons in their order, then to the colour button.
+// Focus runs through the weapons in their order, then to the colour button.
+void TForm1::orderFocus()
+{
     QWidget *previous = nullptr;
     for (QPushButton *button : m_weaponButtons) {
         if (previous)
@@ -193,7 +225,16 @@ void TForm1::buildControls()
         previous = button;
     }
     setTabOrder(previous, Button6);
+}
 
+// Each weapon's button has its handler, named after the button as the other handlers are.
+void TForm1::wireButtons()
+{
+    static constexpr std::array designHandlers{&TForm1::Button1Click, &TForm1::Button2Click,
+                                               &TForm1::Button3Click, &TForm1::Button4Click,
+                                               &TForm1::Button5Click};
+    static_assert(designHandlers.size() == tulvo::WeaponTable.size(),
+                  "every weapon has the design's handler");
     for (std::size_t i = 0; i < designHandlers.size(); ++i)
         wire(m_weaponButtons[i], &QPushButton::clicked, designHandlers[i]);
     wire(Button6, &QPushButton::clicked, &TForm1::Button6Click);
@@ -257,9 +298,9 @@ QPushButton *TForm1::weaponButton(int k) const
     return k >= 1 && k <= int(m_weaponButtons.size()) ? m_weaponButtons[std::size_t(k - 1)] : nullptr;
 }
 
-tulvo::Controls TForm1::controls() const
+tulvo::EnabledControls TForm1::enabledControls() const
 {
-    return tulvo::Controls::of(m_game, m_pausedByMenu);
+    return tulvo::EnabledControls::of(m_game, m_pausedByMenu);
 }
 
 // The controls show the table of enabled states. Each handler shows what it changes at the
@@ -267,15 +308,15 @@ tulvo::Controls TForm1::controls() const
 // called, and set the weapons after.
 void TForm1::showControls()
 {
-    N5->setEnabled(controls().pauseEnabled());
-    N6->setEnabled(controls().continueEnabled());
+    N5->setEnabled(enabledControls().pauseEnabled());
+    N6->setEnabled(enabledControls().continueEnabled());
     showLevels();
     showWeapons();
 }
 
 void TForm1::showLevels()
 {
-    const tulvo::Controls shown = controls();
+    const tulvo::EnabledControls shown = enabledControls();
     N10->setEnabled(shown.levelEnabled(tulvo::dlNovice));
     N11->setEnabled(shown.levelEnabled(tulvo::dlAmateur));
     N12->setEnabled(shown.levelEnabled(tulvo::dlBrawler));
@@ -283,7 +324,7 @@ void TForm1::showLevels()
 
 void TForm1::showWeapons()
 {
-    const bool enabled = controls().weaponsEnabled();
+    const bool enabled = enabledControls().weaponsEnabled();
     for (QPushButton *button : m_weaponButtons)
         button->setEnabled(enabled);
 }
@@ -362,8 +403,8 @@ void TForm1::N3Click(QObject *)
 void TForm1::N5Click(QObject *)
 {
     m_pausedByMenu = true;
-    N5->setEnabled(controls().pauseEnabled());
-    N6->setEnabled(controls().continueEnabled());
+    N5->setEnabled(enabledControls().pauseEnabled());
+    N6->setEnabled(enabledControls().continueEnabled());
     m_game.PauseGame();
     showWeapons();
 }
@@ -371,8 +412,8 @@ void TForm1::N5Click(QObject *)
 void TForm1::N6Click(QObject *)
 {
     m_pausedByMenu = false;
-    N6->setEnabled(controls().continueEnabled());
-    N5->setEnabled(controls().pauseEnabled());
+    N6->setEnabled(enabledControls().continueEnabled());
+    N5->setEnabled(enabledControls().pauseEnabled());
     m_game.ResumeGame();
     showWeapons();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/Controls.h"
+#include "game/EnabledControls.h"
 #include "game/Rules.h"
 #include "ui/Prompts.h"
 #include "ui/StrikeClips.h"
@@ -100,10 +100,18 @@ private:
     void wire(Sender *sender, Signal signal, Handler handler);
 
     void buildControls();
+    StrikeClips::Players buildDesignedControls(QWidget *client);
+    void fileDesignNames(QWidget *client);
+    void setUpCountdownAndGauge();
+    void setUpNotice();
+    void nameThePlayers();
+    void holdEveryControl(QWidget *client);
+    void orderFocus();
+    void wireButtons();
     void buildMenu();
     void strike(int weapon);
     void chooseLevel(tulvo::Difficulty code);
-    tulvo::Controls controls() const;
+    tulvo::EnabledControls enabledControls() const;
     void showControls();
     void showLevels();
     void showWeapons();

@@ -1,6 +1,9 @@
 #include "ui/Unit2.h"
 
 #include "ui/Design.h"
+#include "ui/DesignFonts.h"
+#include "ui/Pictures.h"
+#include "ui/PixelRatio.h"
 #include "ui/Placement.h"
 
 #include <QLabel>

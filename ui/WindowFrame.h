@@ -41,27 +41,6 @@ public:
         Q_UNUSED(device);
         return false;
     }
-
-    // Where a window designed at `outer` goes on a free area `available` (both in the same
-    // pixels): by default the designed place, moved in just far enough to show whole
-    // (placement::fitOnScreen).
-    virtual QRect placeOn(const QRect &outer, const QRect &available) const;
-
-    // Whether a placed window is placed again, by placeOn, each time its screen's free area
-    // changes or it moves to another screen. A desktop leaves a window where the player put it.
-    virtual bool followsScreen() const { return false; }
-
-    // Whether a window is given its first icon before it is first painted: a window system
-    // that takes the icon as the window is mapped (a task bar) must have it then. Where the
-    // icon is drawn only in a title bar of the platform's own, every size can follow the first
-    // picture, which then need not wait for an icon to be decoded and encoded again.
-    virtual bool iconBeforeFirstPaint() const { return true; }
-
-    // Calls `then` once the picture `window` has just been painted with is on the screen, for
-    // as long as `context` lives: by default at the loop's next turn, since a window system
-    // shows a picture as soon as it is handed over. What would only delay that picture waits
-    // for it.
-    virtual void afterPicture(QWindow *window, QObject *context, std::function<void()> then);
 };
 
 // What Qt itself measures of the frame once a window shows: the only word there is where Qt
@@ -73,10 +52,6 @@ public:
 };
 
 // The platform's own: on X11 the window manager's word (_NET_FRAME_EXTENTS), asked for before
-// the first show and followed afterwards; elsewhere the frame Qt measures once a window shows;
-// whatever start-up has put in its place with setPlatformFrames.
+// the first show and followed afterwards; elsewhere the frame Qt measures once a window shows.
+// A host of another kind hands its own in with its policy (HostPolicy.h).
 std::shared_ptr<FrameSource> platformFrames();
-
-// Puts `frames` in the place of the platform's own for every window placed from now on (null:
-// the platform's own again). Called by start-up, before the first window.
-void setPlatformFrames(std::shared_ptr<FrameSource> frames);

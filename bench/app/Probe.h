@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointer>
@@ -230,6 +232,45 @@ inline void tickFigures(const std::vector<std::int64_t> &ticks, int count)
     figure("ticks", double(ticks.size()));
     figure("worst_late_ms", worst);
     figure("drift_ms", last);
+}
+
+// The ticks run, as both programs make it: with `box`, a message box titled `title` opened at
+// the second tick, parentless and application-modal as the game's own boxes are; after the
+// `count`-th tick the figures, every box closed, and the end.
+inline void runTicks(TickClock &clock, int count, bool box, const QString &title)
+{
+    clock.onTick = [&clock, count, box, title] {
+        if (int(clock.ticks.size()) == 2 && box)
+            QTimer::singleShot(0, qApp, [title] {
+                QMessageBox open(QMessageBox::NoIcon, title, QStringLiteral("…"));
+                open.exec();
+            });
+        if (int(clock.ticks.size()) == count)
+            QTimer::singleShot(0, qApp, [&clock, count] {
+                tickFigures(clock.ticks, count);
+                while (auto *open = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                    open->done(0);
+                QApplication::exit(0);
+            });
+    };
+}
+
+// The idle run, as both programs make it: a second after `then` is called, ten seconds of the
+// process's CPU time against the wall clock's, then the end.
+inline void runIdle(std::function<void()> &then)
+{
+    then = [] {
+        QTimer::singleShot(1000, qApp, [] {
+            const double cpu0 = cpuMs();
+            const std::int64_t t0 = nowNs();
+            QTimer::singleShot(10000, qApp, [cpu0, t0] {
+                const double cpu = cpuMs() - cpu0;
+                figure("idle_cpu_ms", cpu);
+                figure("idle_core_pct", 100 * cpu / msSince(t0));
+                QApplication::exit(0);
+            });
+        });
+    };
 }
 
 // Median, 90th percentile and worst of a set of latencies, in ms.

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
@@ -86,37 +85,13 @@ int main(int argc, char *argv[])
                          [&] { label->setText(QString::number(tickCount - int(clock.ticks.size()))); });
         QObject::connect(&frames, &QTimer::timeout, label,
                          [&] { label->setText(label->text() + QLatin1Char('.')); });
-        clock.onTick = [&] {
-            if (int(clock.ticks.size()) == 2 && kind == QLatin1String("box"))
-                QTimer::singleShot(0, &app, [] {
-                    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("baseline"), QStringLiteral("…"));
-                    box.exec();
-                });
-            if (int(clock.ticks.size()) == tickCount)
-                QTimer::singleShot(0, &app, [&] {
-                    probe::tickFigures(clock.ticks, tickCount);
-                    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                        box->done(0);
-                    QApplication::exit(0);
-                });
-        };
+        probe::runTicks(clock, tickCount, kind == QLatin1String("box"), QStringLiteral("baseline"));
         // Running from the start, as the game's Timer1 is.
         second.start();
         if (kind == QLatin1String("clip"))
             afterFirstFrame = [&] { frames.start(); };
     } else if (mode == QLatin1String("idle")) {
-        afterFirstFrame = [&] {
-            QTimer::singleShot(1000, &app, [&] {
-                const double cpu0 = probe::cpuMs();
-                const std::int64_t t0 = probe::nowNs();
-                QTimer::singleShot(10000, &app, [&, cpu0, t0] {
-                    const double cpu = probe::cpuMs() - cpu0;
-                    probe::figure("idle_cpu_ms", cpu);
-                    probe::figure("idle_core_pct", 100 * cpu / probe::msSince(t0));
-                    QApplication::exit(0);
-                });
-            });
-        };
+        probe::runIdle(afterFirstFrame);
     } else if (mode == QLatin1String("strike")) {
         // Made once the first paint has been seen: two watches on one window would hide its
         // repaints from each other.

@@ -3,7 +3,6 @@
 #include "app/Application.h"
 #include "platform/Fonts.h"
 #include "platform/Startup.h"
-#include "ui/Design.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 #include "ui/Unit1.h"
@@ -117,20 +116,7 @@ int main(int argc, char *argv[])
         };
     } else if (mode == QLatin1String("ticks")) {
         const QString kind = args.value(2);
-        clock.onTick = [&] {
-            if (int(clock.ticks.size()) == 2 && kind == QLatin1String("box"))
-                QTimer::singleShot(0, &app, [] {
-                    // Parentless and application-modal, as the game's own boxes are.
-                    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("tulvobash"), QStringLiteral("…"));
-                    box.exec();
-                });
-            if (int(clock.ticks.size()) == tickCount)
-                QTimer::singleShot(0, &app, [&] {
-                    probe::tickFigures(clock.ticks, tickCount);
-                    closeBoxes();
-                    QApplication::exit(0);
-                });
-        };
+        probe::runTicks(clock, tickCount, kind == QLatin1String("box"), QStringLiteral("tulvobash"));
         if (kind == QLatin1String("clip")) {
             // A strike every 450 ms: the clips play back to back; a level refills the gauge before
             // a win could end the countdown.
@@ -169,19 +155,7 @@ int main(int argc, char *argv[])
             });
         };
     } else if (mode == QLatin1String("idle")) {
-        afterFirstFrame = [&] {
-            QTimer::singleShot(1000, &app, [&] {
-                const double cpu0 = probe::cpuMs();
-                const std::int64_t t0 = probe::nowNs();
-                QTimer::singleShot(10000, &app, [&, cpu0, t0] {
-                    const double cpu = probe::cpuMs() - cpu0;
-                    const double wall = probe::msSince(t0);
-                    probe::figure("idle_cpu_ms", cpu);
-                    probe::figure("idle_core_pct", 100 * cpu / wall);
-                    QApplication::exit(0);
-                });
-            });
-        };
+        probe::runIdle(afterFirstFrame);
     } else if (mode == QLatin1String("strike")) {
         // The countdown would end the game within 20 s: strikes are measured on their own.
         form->Timer1->stop();

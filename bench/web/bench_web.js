@@ -18,15 +18,20 @@
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { serve, launch, decodePng, near, boxOf } = require("../../tests/web/lib.js");
+const { launch } = require("../../tests/web/lib/engines.js");
+const { boxOf, near } = require("../../tests/web/lib/pixels.js");
+const { decodePng } = require("../../tests/web/lib/png.js");
+const { serve } = require("../../tests/web/lib/serve.js");
 
 const args = process.argv.slice(2);
 const gameFolder = path.resolve(args[0]);
 const bareFolder = path.resolve(args[1]);
 const runs = args.includes("--runs") ? +args[args.indexOf("--runs") + 1] : 9;
 const memoryRuns = args.includes("--memory-runs") ? +args[args.indexOf("--memory-runs") + 1] : 3;
-const MAROON = [128, 0, 0];
-const BUTTONS = [56, 96, 136, 176, 216].map((y) => [328 + 44, y + 16]);
+const design = require("../../tests/design.json");
+const MAROON = design.window.background;
+// The middle of each weapon's button, in the client area.
+const BUTTONS = design.weapons.map(({ button: [x, y, w, h] }) => [x + Math.floor(w / 2), y + Math.floor(h / 2)]);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 

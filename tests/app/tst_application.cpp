@@ -1,4 +1,7 @@
 #include "app/Application.h"
+#include "platform/Logging.h"
+#include "tests/common/CategoryLog.h"
+#include "tulvo/config.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -13,9 +16,27 @@
 
 #include <memory>
 
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
 #include <windows.h>
 #endif
+
+namespace {
+
+// Counts the notices that the application's language changed.
+class LanguageChanges final : public QObject {
+public:
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            ++seen;
+        return false;
+    }
+};
+
+} // namespace
 
 // What the application object is given before the first window.
 class TestApplication final : public QObject {
@@ -23,6 +44,7 @@ class TestApplication final : public QObject {
 
 private slots:
     void identity();
+    void qtTextsReadWhenFirstAsked();
     void qtTexts();
     void colourDialogWritesNoFile();
 };
@@ -34,6 +56,30 @@ void TestApplication::identity()
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.tulvobash.TulvobashII"));
     QVERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+}
+
+// Installing Qt's texts reads nothing and tells no window that the language changed: they are
+// read once, when Qt first asks for a text, and only then count as present.
+void TestApplication::qtTextsReadWhenFirstAsked()
+{
+    LanguageChanges changes;
+    qApp->installEventFilter(&changes);
+    fixture::CategoryLog log(lcStartup(), true);
+    const std::unique_ptr<QTranslator> texts = setUpApplication();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const auto reads = [&log] { return log.lines.filter(QStringLiteral("Qt's texts:")); };
+    QVERIFY2(reads().isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(changes.seen, 0);
+    QVERIFY(texts->isEmpty());
+
+    QCoreApplication::translate("QColorDialog", "Select Color");
+    QCoreApplication::translate("QPlatformTheme", "Cancel");
+    QCOMPARE(reads().size(), 1);
+    const bool russian = QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                           QStringLiteral("/qtbase_ru.qm"));
+    QCOMPARE(!texts->isEmpty(), russian);
+    qApp->removeEventFilter(&changes);
 }
 
 // Qt's own dialogs speak Russian where the system has Qt's Russian texts, read when first asked.
@@ -73,7 +119,7 @@ void TestApplication::colourDialogWritesNoFile()
     while (it.hasNext())
         written << it.next();
     QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
     // Windows would keep them in the registry. Read with the plain API: Qt's registry reader
     // creates the keys it opens.
     DWORD saved = 0;

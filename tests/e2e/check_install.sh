@@ -78,9 +78,10 @@ fi
 "$(dirname "$0")/check_runpath.sh" "$root" >/dev/null || problem "a run path of the installed tree looks where no library is"
 
 # Only what belongs to the game lands in the prefix.
-clip_names=$(echo $clips | sed 's/\./\\./g; s/ /|/g')
-unexpected=$(cd "$usr" && find . -type f | sed 's|^\./||' |
-    grep -v -E "^(bin/tulvobash|share/tulvobash/avi/($clip_names)|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/icons/hicolor/scalable/apps/$app_id\.svg|share/man/man6/tulvobash\.6)$" || true)
+clip_names=$(echo "$clips" | tr -s '[:space:]' '\n' | sed 's/\./\\./g' | paste -s -d '|')
+unexpected=$(cd "$usr" && find . -type f | sed 's|^\./||' | {
+    grep -v -E "^(bin/tulvobash|share/tulvobash/avi/($clip_names)|share/applications/$app_id\.desktop|share/metainfo/$app_id\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/$app_id\.png|share/icons/hicolor/scalable/apps/$app_id\.svg|share/man/man6/tulvobash\.6)$" || true
+})
 [ -z "$unexpected" ] || problem "unexpected files installed: $unexpected"
 
 [ "$fail" = 0 ] && echo "install layout: good"

@@ -25,6 +25,7 @@ holds_library() {
 }
 
 # Why a run path entry is unsound, or nothing when it is sound.
+# shellcheck disable=SC2016 # '$ORIGIN' is the loader's own word, matched as the file spells it
 entry_fault() { # file entry
     local file=$1 entry=$2
     case "$entry" in

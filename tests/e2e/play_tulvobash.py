@@ -392,13 +392,12 @@ class Game:
         return "the close box"
 
     def wait_exit(self, how):
-        try:
-            rc = self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the game did not end within 10 s after {how}")
-        if rc != 0:
-            raise Failure(f"the game ended with status {rc} after {how}\n{self.output()}")
-        log(f"the game ended with status 0 after {how}")
+        xsession.wait_ended(self.proc, 10, "the game", how, self.output)
+
+    def exit_by_menu(self):
+        """ Выход, from the menu, and the game ends."""
+        self.menu(" Файл", " Выход")
+        self.wait_exit('" Выход"')
 
     def dump(self):
         """What the bus shows of the game, for a failure report."""
@@ -624,8 +623,7 @@ def frames(s, binary):
     s.screenshot("frame")
     if not s.wayland:
         about_twice(s, game)
-    game.menu(" Файл", " Выход")
-    game.wait_exit('" Выход"')
+    game.exit_by_menu()
     game.check_wrote_nothing()
 
 
@@ -670,8 +668,7 @@ def pause_and_continue(s, binary):
         game.proc.wait(timeout=10)
         log("the game ended by the driver with the About window open")
     else:
-        game.menu(" Файл", " Выход")
-        game.wait_exit('" Выход"')
+        game.exit_by_menu()
     game.check_wrote_nothing()
 
 
@@ -704,8 +701,7 @@ def wait_for_loss(s, binary):
     s.screenshot("lost")
     game.close_box(box)
 
-    game.menu(" Файл", " Выход")
-    game.wait_exit('" Выход"')
+    game.exit_by_menu()
     game.check_wrote_nothing()
 
 

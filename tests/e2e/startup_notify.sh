@@ -15,21 +15,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=:$(cat "$work/display")
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
+xvfb_start "$work/xvfb.log"
+pids+=("$xvfb_pid")
 
-"$listener" 60 >"$work/messages" &
+# The listener says "listening" once it hears the root window; the game starts after that.
+mkfifo "$work/listener"
+"$listener" 60 >"$work/listener" &
 listener_pid=$!
 pids+=("$listener_pid")
-for _ in $(seq 100); do
-    grep -q listening "$work/messages" 2>/dev/null && break
-    sleep 0.1
-done
+exec 4<"$work/listener"
+said=
+read -r said <&4 || true
+if [ "$said" != listening ]; then
+    echo "FAIL: the listener did not start${said:+: it said $said}" >&2
+    exit 1
+fi
+cat <&4 >"$work/messages" &
+copier=$!
+exec 4<&-
 id="tulvobash-test-$$_TIME0"
 DESKTOP_STARTUP_ID=$id QT_QPA_PLATFORM=xcb "$game" 2>"$work/game.log" &
 game_pid=$!
@@ -41,6 +46,7 @@ if kill -0 "$listener_pid" 2>/dev/null || ! wait "$listener_pid"; then
     cat "$work/messages" "$work/game.log" >&2
     exit 1
 fi
+wait "$copier"
 grep -qx "remove: ID=$id" "$work/messages" || {
     echo "FAIL: the game ended another launch than its own:" >&2
     cat "$work/messages" >&2

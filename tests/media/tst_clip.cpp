@@ -35,6 +35,37 @@ qint64 bytesReadSoFar()
     return -1;
 }
 
+// Where the writer's index ('idx1') disagrees with the frames it names, or nothing: a player
+// that trusts the index reads each frame at the entry's offset from the 'movi' list's type, so
+// every entry must land on a chunk of the same id and length, frame after frame in order, and
+// call a frame a key frame exactly when it is one.
+QString indexDisagreement(const std::vector<std::uint8_t> &bytes, const Clip &clip)
+{
+    using detail::readU32;
+    const std::size_t moviCode = riff::offsetOf(bytes, "movi");
+    const std::size_t moviEnd = moviCode + readU32(bytes.data() + moviCode - 4);
+    const std::size_t idx1 = riff::offsetOf(bytes, "idx1", moviEnd);
+    const std::size_t entries = readU32(bytes.data() + idx1 + 4) / 16;
+    if (entries != std::size_t(clip.frameCount()))
+        return QStringLiteral("%1 entries for %2 frames").arg(entries).arg(clip.frameCount());
+    std::size_t previous = 0;
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::uint8_t *entry = bytes.data() + idx1 + 8 + 16 * e;
+        const std::size_t at = moviCode + readU32(entry + 8);
+        const std::uint32_t size = readU32(entry + 12);
+        const QString which = QStringLiteral("entry %1: ").arg(e);
+        if (at <= previous || at + 8 + size > moviEnd)
+            return which + QStringLiteral("offset %1 out of order or outside movi").arg(readU32(entry + 8));
+        if (readU32(bytes.data() + at) != readU32(entry) || readU32(bytes.data() + at + 4) != size)
+            return which +
+                   QStringLiteral("no chunk of its id and length at offset %1").arg(readU32(entry + 8));
+        if (((readU32(entry + 4) & 0x10) != 0) != clip.isKeyFrame(int(e)))
+            return which + QStringLiteral("key frame flag wrong");
+        previous = at;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestClip final : public QObject {
@@ -76,7 +107,8 @@ void TestClip::roundTrip_data()
     }
 }
 
-// What the writer stores, the reader gives back: size, count, period and every pixel.
+// What the writer stores, the reader gives back: size, count, period and every pixel; and its
+// index names every frame where it stands.
 void TestClip::roundTrip()
 {
     QFETCH(WriteCompression, compression);
@@ -109,6 +141,8 @@ void TestClip::roundTrip()
                  qPrintable(QString::number(i)));
         QVERIFY(px.data() == clip.pixels().data());
     }
+    const QString index = indexDisagreement(written.bytes, clip);
+    QVERIFY2(index.isEmpty(), qPrintable(index));
 }
 
 void TestClip::acceptedShapes_data()

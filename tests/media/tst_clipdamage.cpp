@@ -1,5 +1,6 @@
 #include "media/Clip.h"
 #include "tests/media/Variants.h"
+#include "tulvo/config.h"
 
 #include <QTest>
 
@@ -11,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#ifndef _WIN32
+#if TULVO_POSIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -535,7 +536,7 @@ void TestClipDamage::shorterThanItsMeasuredSize()
 // clip or "not a file", never with whatever the path held a moment before or after its check.
 void TestClipDamage::swappedForAPipe()
 {
-#ifdef _WIN32
+#if !TULVO_POSIX
     QSKIP("no named pipes in the file tree");
 #else
     QTemporaryDir dir;

@@ -1,4 +1,6 @@
+#include "platform/Fonts.h"
 #include "platform/Startup.h"
+#include "tulvo/config.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,26 @@
 #include <vector>
 
 extern char **environ;
+
+#if TULVO_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+
+namespace {
+std::atomic<bool> fontsReadOnAThread = false;
+std::atomic<int> fontsRead = 0;
+std::thread::id mainThread;
+} // namespace
+
+// Stands in front of fontconfig's own, to see on which thread start-up reads the configuration.
+extern "C" FcBool FcInit()
+{
+    ++fontsRead;
+    fontsReadOnAThread = std::this_thread::get_id() != mainThread;
+    using Init = FcBool (*)();
+    const auto real = reinterpret_cast<Init>(::dlsym(RTLD_NEXT, "FcInit"));
+    return real ? real() : FcFalse;
+}
+#endif
 
 // Start-up settles the whole process (its environment, standard error, its signals), so each
 // case runs in a child: this program again, told its case by TULVO_STARTUP_CASE.
@@ -54,6 +78,28 @@ int childCase(const std::string &which, char *program)
         startup.finish();
         std::printf("after:");
         printVariable("TMPDIR"); // settled for the whole run, not put back
+        return 0;
+    }
+    if (which.starts_with("fonts")) {
+#if TULVO_HAVE_FONTCONFIG
+        mainThread = std::this_thread::get_id();
+        // A limit, however high, counts as one.
+        if (which == "fonts, memory limited") {
+            rlimit data = {};
+            ::getrlimit(RLIMIT_DATA, &data);
+            data.rlim_cur = data.rlim_max == RLIM_INFINITY ? RLIM_INFINITY - 1 : data.rlim_max;
+            ::setrlimit(RLIMIT_DATA, &data);
+        } else if (which == "fonts, few files") {
+            const rlimit few = {32, 32};
+            ::setrlimit(RLIMIT_NOFILE, &few);
+        }
+        tulvo::platform::readFontConfigurationAhead();
+        tulvo::platform::awaitFontConfiguration();
+        std::printf("read %d times, %s\n", fontsRead.load(),
+                    fontsReadOnAThread ? "on a thread of its own" : "on the main thread");
+        if (fontsRead > 0)
+            FcFini(); // nothing else here holds the configuration: the leak checker sees none
+#endif
         return 0;
     }
     qWarning("%s", kHeld);
@@ -154,6 +200,8 @@ private slots:
     void deathWritesWhatWasHeld();
     void platformFailureSaysWhat_data();
     void platformFailureSaysWhat();
+    void fontsReadWhereTheLogSays_data();
+    void fontsReadWhereTheLogSays();
 };
 
 void TestStartup::environmentSettled_data()
@@ -328,6 +376,39 @@ void TestStartup::platformFailureSaysWhat()
         QVERIFY2(!ended.err.contains("no display"), ended.err.constData());
         QVERIFY(!(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0));
     }
+}
+
+void TestStartup::fontsReadWhereTheLogSays_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<QByteArray>("said");
+
+    QTest::newRow("ahead") << "fonts" << QByteArray("read 1 times, on a thread of its own")
+                           << QByteArray(
+                                  "fonts: fontconfig's configuration read ahead on a thread of its own");
+    // Left to Qt, which reads them on the GUI thread when the first caption needs them.
+    QTest::newRow("memory limited") << "fonts, memory limited" << QByteArray("read 0 times")
+                                    << QByteArray("the process's memory is limited");
+    QTest::newRow("few files") << "fonts, few files" << QByteArray("read 0 times")
+                               << QByteArray("the process may open few files");
+}
+
+// The fonts' configuration is read ahead on a thread of its own, once, exactly when the log says
+// so; under a limit start-up leaves it alone and says why.
+void TestStartup::fontsReadWhereTheLogSays()
+{
+    if (!TULVO_HAVE_FONTCONFIG)
+        QSKIP("the platform's fonts do not come from fontconfig");
+    QFETCH(QString, which);
+    QFETCH(QByteArray, read);
+    QFETCH(QByteArray, said);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const Ended ended = runChild(which, {{"QT_LOGGING_RULES", "tulvobash.startup=true"}}, tmp.path());
+    QVERIFY2(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0, ended.err.constData());
+    QVERIFY2(ended.out.startsWith(read), ended.out.constData());
+    QVERIFY2(ended.err.contains(said), ended.err.constData());
 }
 
 int main(int argc, char *argv[])

@@ -26,12 +26,14 @@ class Weapon(NamedTuple):
 WINDOW_TITLE = _DESIGN["window"]["title"]
 APP_TITLE = _DESIGN["appTitle"]  # the boxes' title: the program file's name
 WINDOW_GEOMETRY = tuple(_DESIGN["window"]["outer"])  # outer, the window manager's frame included
+BACKGROUND = tuple(_DESIGN["window"]["background"])  # the client area's colour, red, green, blue
 
 # In the weapons' order: the buttons from top to bottom, the players in the clip list's order.
 WEAPONS = [Weapon(w["caption"], w["gloss"], w["damage"], tuple(w["button"]), w["player"])
            for w in _DESIGN["weapons"]]
 COLOUR_BUTTON = (_DESIGN["colourButton"]["caption"], tuple(_DESIGN["colourButton"]["place"]))
 GAUGE = (_DESIGN["gauge"]["name"], tuple(_DESIGN["gauge"]["place"]))  # its accessible name and place
+GAUGE_EMPTY = tuple(_DESIGN["gauge"]["empty"])  # the colour of the bar where health is gone
 COUNTDOWN = _DESIGN["countdown"]["name"]  # Label1's accessible name; the number is its description
 LABEL1_POS = tuple(_DESIGN["countdown"]["at"])  # the label sizes itself to its text
 # The lowest control's lower edge: the colour button's.

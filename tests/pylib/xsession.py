@@ -66,6 +66,18 @@ def wait_until(what, probe, timeout, app=None, interval=0.1, progress=None):
         time.sleep(interval)
 
 
+def wait_ended(proc, timeout, who, after, output=lambda: ""):
+    """Waits for proc, which `after` should have ended, to end with status 0; fails otherwise,
+    with what output() says of it."""
+    try:
+        status = proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{who} did not end within {timeout} s after {after}")
+    if status != 0:
+        raise Failure(f"{who} ended with status {status} after {after}\n{output()}".rstrip())
+    log(f"{who} ended with status 0 after {after}")
+
+
 def read_line(fd, what, timeout=15):
     """One line from a pipe a starting server writes its name or address into; closes fd."""
     data = b""

@@ -53,19 +53,21 @@ import time
 sys.dont_write_bytecode = True  # nothing lands in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
 from xsession import Failure, Session, die_with_parent, game_env, log  # noqa: E402
+import design  # noqa: E402
 
-MAIN_TITLE = "Tulvobash II"
-BOX_TITLE = "tulvobash"
-ABOUT_TITLE = "О программе"
+MAIN_TITLE = design.WINDOW_TITLE
+BOX_TITLE = design.APP_TITLE
+ABOUT_TITLE = design.ABOUT_TITLE
 SCREEN = (1024, 768)
-MAROON = (128, 0, 0)
-LIME = (0, 255, 0)
+MAROON = design.BACKGROUND
+LIME = design.GAUGE_EMPTY
 CHOSEN = (0x30, 0x60, 0xC0)
 # Client coordinates of the design.
-BUTTONS = [(328, 56, 89, 33), (328, 96, 89, 33), (328, 136, 89, 33), (328, 176, 89, 33), (328, 216, 89, 33)]
-COLOUR_BUTTON = (328, 352, 105, 25)
+BUTTONS = [w.place for w in design.WEAPONS]
+COLOUR_BUTTON = design.COLOUR_BUTTON[1]
 BACKGROUND_SPOT = (5, 300)  # no control covers it
-GAUGE_EMPTY_SPOT = (20, 332)  # the left end of the bar: black while health is left, lime at 0
+# The left end of the bar: black while health is left, lime at 0.
+GAUGE_EMPTY_SPOT = (design.GAUGE[1][0] + 4, design.GAUGE[1][1] + design.GAUGE[1][3] // 2)
 
 WRITE_FLAGS = ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND", "O_TMPFILE")
 OPENS = {"open", "openat", "openat2", "creat"}

@@ -1,6 +1,7 @@
 #include "game/Rules.h"
 #include "media/Bytes.h"
 #include "tests/common/ClipFixture.h"
+#include "tulvo/config.h"
 #include "ui/Form1Design.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
@@ -11,18 +12,26 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
+#if TULVO_POSIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 // Every clip file of the assembled game missing, empty, cut short or damaged: the strike brings
 // the error box and takes no health, or (where the reader can still use what is left) plays and
@@ -102,7 +111,7 @@ std::vector<Damage> damages()
 
     d.push_back({QStringLiteral("missing"), Source::Missing, {}, Outcome::Error});
     d.push_back({QStringLiteral("a folder"), Source::Directory, {}, Outcome::Error});
-#ifdef Q_OS_UNIX // Windows has no pipes among its files
+#if TULVO_POSIX // Windows has no pipes among its files
     d.push_back({QStringLiteral("a pipe"), Source::Fifo, {}, Outcome::Error}); // reading it would block
 #endif
     d.push_back({QStringLiteral("65 MB of nothing"), Source::Oversize, {}, Outcome::Error});
@@ -220,6 +229,52 @@ bool changeFile(const QString &path, const Damage &damage, const QByteArray &goo
     return writeFile(path, damage.make(good));
 }
 
+#if TULVO_POSIX
+// Opening a pipe for reading without O_NONBLOCK waits for a writer that never comes, and the
+// whole row would hang. While it lives this looks, every few seconds, whether someone waits to
+// read the pipe: only a reader stuck in its open does (a writer's open without waiting succeeds
+// only then). That writer stays, so no later open of the row waits either, and the row fails.
+class PipeRescue final {
+    Q_DISABLE_COPY_MOVE(PipeRescue)
+
+public:
+    explicit PipeRescue(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~PipeRescue()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        if (m_writer >= 0)
+            ::close(m_writer);
+    }
+    bool rescued() const { return m_rescued; }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_writer < 0 && !m_wake.wait_for(lock, std::chrono::seconds(2), [this] { return m_done; })) {
+            m_writer = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            m_rescued = m_writer >= 0;
+        }
+    }
+
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    int m_writer = -1;
+    std::atomic<bool> m_rescued = false;
+    std::thread m_thread;
+};
+#endif
+
 } // namespace
 
 Q_DECLARE_METATYPE(Source)
@@ -275,6 +330,13 @@ void TestClipFaults::damagedClip()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QString::fromLatin1(form1::playerOf(weapon).clip));
+#if TULVO_POSIX
+    std::unique_ptr<PipeRescue> rescue;
+    const auto notStuck = qScopeGuard([&rescue] {
+        if (rescue)
+            QVERIFY2(!rescue->rescued(), "the clip was opened to wait for a writer (no O_NONBLOCK)");
+    });
+#endif
     switch (damage.source) {
     case Source::Bytes:
         QVERIFY(writeFile(path, damage.make(m_goodBytes)));
@@ -285,8 +347,9 @@ void TestClipFaults::damagedClip()
         QVERIFY(QDir().mkdir(path));
         break;
     case Source::Fifo:
-#ifdef Q_OS_UNIX
+#if TULVO_POSIX
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        rescue = std::make_unique<PipeRescue>(path);
 #endif
         break;
     case Source::Oversize: {

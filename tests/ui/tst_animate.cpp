@@ -1,9 +1,11 @@
 #include "media/Clip.h"
+#include "tulvo/config.h"
 #include "ui/TAnimate.h"
 #include "ui/TGauge.h"
 
+#include "platform/Logging.h"
+#include "tests/common/CategoryLog.h"
 #include "tests/common/ClipFixture.h"
-#include "tests/common/ClipLog.h"
 #include "tests/common/Pictures.h"
 
 #include <QFile>
@@ -40,6 +42,18 @@ struct FrameLog {
     }
     QList<int> frames;
     QList<QRgb> colours;
+};
+
+// A player on screen with a clip, its start and stop notices counted from the first.
+struct ShownPlayer {
+    explicit ShownPlayer(const QString &clip)
+    {
+        player.setFileName(clip);
+        player.show();
+    }
+    TAnimate player;
+    QSignalSpy started{&player, &TAnimate::OnStart};
+    QSignalSpy stopped{&player, &TAnimate::OnStop};
 };
 
 QList<int> oneRun(int frameCount)
@@ -243,7 +257,7 @@ private slots:
     {
         QFETCH(bool, on);
         const QString path = m_dir.filePath(QStringLiteral("absent.avi"));
-        fixture::ClipLog log(on);
+        fixture::CategoryLog log(lcClips(), on);
         TAnimate player;
         player.resize(60, 50);
         player.setFileName(path);
@@ -263,12 +277,9 @@ private slots:
     // returns the player to rest on frame 1; the next start plays from frame 1 again.
     void playsOncePerStart()
     {
-        TAnimate player;
-        player.setFileName(m_clip);
-        player.show();
+        ShownPlayer shown(m_clip);
+        TAnimate &player = shown.player;
         FrameLog log(player);
-        QSignalSpy started(&player, &TAnimate::OnStart);
-        QSignalSpy stopped(&player, &TAnimate::OnStop);
 
         for (int round = 1; round <= 2; ++round) {
             log.frames.clear();
@@ -276,8 +287,8 @@ private slots:
             player.setActive(true);
             QVERIFY(player.Active());
             QVERIFY(player.isPlaying());
-            QCOMPARE(started.count(), round);
-            QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), round, Wait);
+            QCOMPARE(shown.started.count(), round);
+            QTRY_COMPARE_WITH_TIMEOUT(shown.stopped.count(), round, Wait);
             QCOMPARE(log.frames, oneRun(5));
             QCOMPARE(log.colours, coloursOf(oneRun(5)));
             QVERIFY(!player.Active());
@@ -297,12 +308,9 @@ private slots:
     void startWhilePlayingGoesOn()
     {
         QFETCH(int, secondStartAt);
-        TAnimate player;
-        player.setFileName(m_clip);
-        player.show();
+        ShownPlayer shown(m_clip);
+        TAnimate &player = shown.player;
         FrameLog log(player);
-        QSignalSpy started(&player, &TAnimate::OnStart);
-        QSignalSpy stopped(&player, &TAnimate::OnStop);
         QObject::connect(&player, &TAnimate::frameShown, &player, [&](int frame) {
             if (frame == secondStartAt && player.Active())
                 player.setActive(true);
@@ -311,8 +319,8 @@ private slots:
         player.setActive(true);
         if (secondStartAt == 1)
             player.setActive(true);
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
-        QCOMPARE(started.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.stopped.count(), 1, Wait);
+        QCOMPARE(shown.started.count(), 1);
         QCOMPARE(log.frames, oneRun(5));
         QVERIFY(!player.isPlaying());
     }
@@ -346,25 +354,43 @@ private slots:
         player.setActive(false);
     }
 
-    // Stopping a play returns to frame 1 with one stop notice; stopping at rest does nothing.
-    void stopReturnsToRest()
+    // A play interrupted mid-clip, by a stop or by a new file name, ends once: one stop notice,
+    // the player idle on frame 1 of the clip it now holds, no late frame or notice from the old
+    // play, and a stop at rest does nothing.
+    void interruptedPlayEndsOnce_data()
     {
-        TAnimate player;
-        player.setFileName(m_clip);
-        player.show();
-        QSignalSpy stopped(&player, &TAnimate::OnStop);
+        QTest::addColumn<bool>("newFile");
+        QTest::addColumn<int>("frameCount");
+        QTest::newRow("stopped") << false << 5;
+        QTest::newRow("a new file name") << true << 3;
+    }
+    void interruptedPlayEndsOnce()
+    {
+        QFETCH(bool, newFile);
+        QFETCH(int, frameCount);
+        ShownPlayer shown(m_clip);
+        TAnimate &player = shown.player;
         QObject::connect(&player, &TAnimate::frameShown, &player, [&](int frame) {
-            if (frame == 3)
+            if (frame != 3 || player.FrameCount() != 5)
+                return;
+            if (newFile)
+                player.setFileName(m_other);
+            else
                 player.setActive(false);
         });
         player.setActive(true);
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.stopped.count(), 1, Wait);
         QVERIFY(!player.Active());
         QVERIFY(!player.isPlaying());
+        QCOMPARE(player.FrameCount(), frameCount);
         QCOMPARE(player.CurrentFrame(), 1);
         QCOMPARE(centreColour(picture(player)), frameColour(1) & 0xFFFFFFu);
+        QTest::qWait(200); // several of the old clip's periods
+        QCOMPARE(shown.stopped.count(), 1);
+        QCOMPARE(shown.started.count(), 1);
+        QCOMPARE(player.CurrentFrame(), 1);
         player.setActive(false);
-        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(shown.stopped.count(), 1);
     }
 
     // A new file name closes the old clip; a player on screen opens the new one at once.
@@ -385,31 +411,6 @@ private slots:
         QVERIFY(!player.isOpen());
         QCOMPARE(player.CurrentFrame(), 0);
         QVERIFY(fixture::allWhite(picture(player)));
-    }
-
-    // A new file name mid-play ends the play: one stop notice, the player idle, and no late
-    // frame or notice from the old clip.
-    void newFileNameMidPlayStops()
-    {
-        TAnimate player;
-        player.setFileName(m_clip);
-        player.show();
-        QSignalSpy started(&player, &TAnimate::OnStart);
-        QSignalSpy stopped(&player, &TAnimate::OnStop);
-        QObject::connect(&player, &TAnimate::frameShown, &player, [&](int frame) {
-            if (frame == 3 && player.FrameCount() == 5)
-                player.setFileName(m_other);
-        });
-        player.setActive(true);
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, Wait);
-        QVERIFY(!player.Active());
-        QVERIFY(!player.isPlaying());
-        QCOMPARE(player.FrameCount(), 3);
-        QCOMPARE(player.CurrentFrame(), 1);
-        QTest::qWait(200); // several of the old clip's periods
-        QCOMPARE(stopped.count(), 1);
-        QCOMPARE(started.count(), 1);
-        QCOMPARE(player.CurrentFrame(), 1);
     }
 
     // The frame timer runs at the clip's period to the nearest millisecond, never 0.
@@ -442,7 +443,7 @@ private slots:
     // A clip under a folder whose name is not UTF-8 ("Игры" in Windows-1251) opens by its bytes.
     void opensUnderAFolderThatIsNotUtf8()
     {
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
         QSKIP("Windows names are UTF-16");
 #else
         const std::filesystem::path folder =

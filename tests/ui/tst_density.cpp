@@ -1,8 +1,10 @@
+#include "tulvo/config.h"
 #include "ui/TAnimate.h"
 #include "ui/Unit2.h"
 
+#include "platform/Logging.h"
+#include "tests/common/CategoryLog.h"
 #include "tests/common/ClipFixture.h"
-#include "tests/common/ClipLog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -288,7 +290,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString clip = writeWithUnusableDense(QDir(dir.path()), damage);
         QVERIFY(!clip.isEmpty());
-        fixture::ClipLog log(on);
+        fixture::CategoryLog log(lcClips(), on);
         Stage stage(clip, QStringLiteral("dense"));
         QVERIFY(stage.show());
         QVERIFY(stage.player->isOpen());
@@ -408,7 +410,7 @@ private slots:
 // its ratio: the offscreen platform's own pixel ratio reaches the windows only before Qt 6.6.
 int main(int argc, char *argv[])
 {
-#ifdef Q_OS_WIN
+#if TULVO_WINDOWS
     // The platform's options are separated by ':', so no drive letter may stand in the file's
     // path: a folder of its own below the working one, named relative to it, is gone at the end.
     QTemporaryDir config(QStringLiteral("tst_density-XXXXXX"));

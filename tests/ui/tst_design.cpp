@@ -1,4 +1,4 @@
-#include "ui/Design.h"
+#include "ui/DesignFonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

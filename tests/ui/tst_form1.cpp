@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -97,6 +98,9 @@ private slots:
 
     void firstStart();
     void layoutAsDesigned();
+    void fontsAsDesigned_data();
+    void fontsAsDesigned();
+    void clientHoldsEveryControlExactly();
     void weaponsAsTheirRows();
     void strikesTakeDamage_data();
     void strikesTakeDamage();
@@ -267,9 +271,54 @@ void TestForm1::layoutAsDesigned()
         focus = nextFocus(focus);
         QCOMPARE(focus, next);
     }
-    QCOMPARE(m_form->Button1->font().pixelSize(), 13);
-    QVERIFY(m_form->Button1->font().bold());
-    QCOMPARE(m_form->Label1->font().pixelSize(), 24);
+}
+
+void TestForm1::fontsAsDesigned_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("countdown") << "Label1" << 24 << false;
+    QTest::newRow("notice line") << "Label2" << 16 << false;
+    for (const char *button : {"Button1", "Button2", "Button3", "Button4", "Button5"})
+        QTest::newRow(button) << button << 13 << true;
+    QTest::newRow("colour button") << "Button6" << 13 << true;
+}
+
+// Each caption in the height and weight the design drew it in: the labels plain, every
+// button's caption bold. Written here apart from the design table, so a slip in either shows.
+void TestForm1::fontsAsDesigned()
+{
+    QFETCH(QString, control);
+    QFETCH(int, pixels);
+    QFETCH(bool, bold);
+    const QWidget *widget = m_form->centralWidget()->findChild<QWidget *>(control);
+    QVERIFY2(widget, qPrintable(control));
+    QCOMPARE(widget->font().pixelSize(), pixels);
+    QCOMPARE(widget->font().bold(), bold);
+    // What is drawn, not only what was asked for.
+    QCOMPARE(QFontInfo(widget->font()).pixelSize(), pixels);
+    QCOMPARE(QFontInfo(widget->font()).bold(), bold);
+}
+
+// The client area may not shrink below any control's place, nor is it held a pixel larger:
+// its least size reaches exactly to the right and bottom edges of the controls.
+void TestForm1::clientHoldsEveryControlExactly()
+{
+    const QWidget *client = m_form->centralWidget();
+    const QSize least = client->minimumSize();
+    const QRect held(QPoint(0, 0), least);
+    bool reachesRight = false;
+    bool reachesBottom = false;
+    for (const QWidget *w : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(held.contains(w->geometry()), qPrintable(w->objectName()));
+        reachesRight = reachesRight || w->geometry().right() == held.right();
+        reachesBottom = reachesBottom || w->geometry().bottom() == held.bottom();
+    }
+    QVERIFY(reachesRight && reachesBottom);
+    // The colour button stands lowest and farthest right of the design's controls.
+    QVERIFY(least.width() >= 328 + 105 && least.height() >= 352 + 25);
 }
 
 // Every row of the weapon table is on the window: its button with caption and place, its player

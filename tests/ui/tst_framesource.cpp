@@ -1,12 +1,13 @@
 #include "platform/Logging.h"
+#include "tests/common/CategoryLog.h"
 #include "tulvo/IconSizes.h"
-#include "ui/Design.h"
+#include "ui/GameIcon.h"
 #include "ui/Placement.h"
+#include "ui/WindowFrame.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLoggingCategory>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -17,9 +18,9 @@
 
 namespace {
 
-// A platform that puts every designed window where the test says, frames it by a chosen
-// frame, and follows the screen or not as the test chooses.
-class PlacingFrames final : public FrameSource {
+// A host that puts every designed window where the test says, frames it by a chosen frame,
+// follows the screen or not and shows the icon first or not as the test chooses.
+class PlacingFrames final : public FrameSource, public WindowPlacing, public PictureTiming {
 public:
     QMargins frame{2, 20, 3, 4};
     QPoint at{30, 40};
@@ -38,6 +39,11 @@ public:
         pictureShown = std::move(then);
     }
 };
+
+HostPolicy policyOf(const std::shared_ptr<PlacingFrames> &frames)
+{
+    return {frames, frames, frames};
+}
 
 // The free area changed, as a page does when the browser is resized or the phone is turned.
 void screenAreaChanged(QWidget &window)
@@ -71,7 +77,7 @@ void TestFrameSource::designedWindowWhereTheSourcePutsIt()
 {
     auto frames = std::make_shared<PlacingFrames>();
     QWidget window(nullptr, Qt::FramelessWindowHint);
-    placement::placeOuter(&window, Designed, QSize(), frames);
+    placement::placeOuter(&window, Designed, QSize(), policyOf(frames));
     QCOMPARE(window.pos(), QPoint(30, 40));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -92,7 +98,7 @@ void TestFrameSource::followsTheScreenWhenTheSourceSays()
     auto frames = std::make_shared<PlacingFrames>();
     frames->follows = follows;
     QWidget window(nullptr, Qt::FramelessWindowHint);
-    placement::placeOuter(&window, Designed, QSize(), frames);
+    placement::placeOuter(&window, Designed, QSize(), policyOf(frames));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QRect first = window.geometry();
@@ -120,7 +126,7 @@ void TestFrameSource::boxCentredAgainWhenTheSourceSays()
     frames->follows = follows;
     QWidget box(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
     box.setFixedSize(300, 120);
-    placement::centreOnScreen(&box, frames);
+    placement::centreOnScreen(&box, policyOf(frames));
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     const QRect centred = box.geometry();
@@ -134,15 +140,18 @@ void TestFrameSource::boxCentredAgainWhenTheSourceSays()
 // What start-up chooses is what every window placed afterwards gets, until it is taken back.
 void TestFrameSource::chosenSourceIsEveryWindowsDefault()
 {
-    const std::shared_ptr<FrameSource> platform = platformFrames();
+    const HostPolicy platform = hostPolicy();
+    QCOMPARE(platform.frames, platformFrames());
     auto frames = std::make_shared<PlacingFrames>();
-    setPlatformFrames(frames);
-    QCOMPARE(platformFrames(), frames);
+    setHostPolicy(policyOf(frames));
+    QCOMPARE(hostPolicy().frames, frames);
+    QCOMPARE(hostPolicy().modalLoops, platform.modalLoops); // left to the platform
     QWidget window(nullptr, Qt::FramelessWindowHint);
     placement::placeOuter(&window, Designed, QSize());
     QCOMPARE(window.pos(), QPoint(30, 40));
-    setPlatformFrames(nullptr);
-    QCOMPARE(platformFrames(), platform);
+    setHostPolicy({});
+    QCOMPARE(hostPolicy().frames, platform.frames);
+    QCOMPARE(hostPolicy().placing, platform.placing);
 }
 
 void TestFrameSource::firstIconWhenTheSourceSays_data()
@@ -160,10 +169,10 @@ void TestFrameSource::firstIconWhenTheSourceSays()
     QApplication::setWindowIcon(QIcon()); // what a window without an icon of its own shows
     auto frames = std::make_shared<PlacingFrames>();
     frames->icon = before;
-    setPlatformFrames(frames);
+    setHostPolicy(policyOf(frames));
     QWidget window(nullptr, Qt::FramelessWindowHint);
     design::setGameIcon(&window);
-    setPlatformFrames(nullptr);
+    setHostPolicy({});
     QCOMPARE(window.windowIcon().availableSizes(), before ? QList<QSize>{QSize(32, 32)} : QList<QSize>());
 
     window.show();
@@ -191,27 +200,18 @@ void TestFrameSource::rejectedFrameSaysWhyWhenAsked_data()
 void TestFrameSource::rejectedFrameSaysWhyWhenAsked()
 {
     QFETCH(bool, asked);
-    static QStringList said;
-    said.clear();
-    const QtMessageHandler before =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
-            if (context.category &&
-                QLatin1String(context.category) == QLatin1String(lcPlacement().categoryName()))
-                said << text;
-        });
-    if (asked)
-        QLoggingCategory::setFilterRules(QStringLiteral("tulvobash.placement=true"));
-    auto frames = std::make_shared<PlacingFrames>();
-    frames->frame = QMargins(5000, 5000, 0, 0);
+    QStringList said;
     bool exposed = false;
     {
+        fixture::CategoryLog log(lcPlacement(), asked);
+        auto frames = std::make_shared<PlacingFrames>();
+        frames->frame = QMargins(5000, 5000, 0, 0);
         QWidget window(nullptr, Qt::FramelessWindowHint);
-        placement::placeOuter(&window, Designed, QSize(), frames);
+        placement::placeOuter(&window, Designed, QSize(), policyOf(frames));
         window.show();
         exposed = QTest::qWaitForWindowExposed(&window);
+        said = log.lines;
     }
-    QLoggingCategory::setFilterRules(QString());
-    qInstallMessageHandler(before);
     QVERIFY(exposed);
     if (!asked) {
         QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));

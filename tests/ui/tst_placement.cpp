@@ -1,4 +1,5 @@
 #include "ui/Placement.h"
+#include "ui/WindowFrame.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -143,7 +144,7 @@ void TestPlacement::designedWindowByItsFrame()
         frames->before = frame;
     // Frameless: the offscreen platform draws a frame of its own around the others.
     QWidget window(nullptr, Qt::FramelessWindowHint);
-    placement::placeOuter(&window, QRect(262, 147, 446, 427), least, frames);
+    placement::placeOuter(&window, QRect(262, 147, 446, 427), least, {frames});
     QCOMPARE(window.pos(), QPoint(262, 147)); // before the frame is known
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -201,7 +202,7 @@ void TestPlacement::centredBoxByItsFrame()
     frames->before = announced;
     QWidget box(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
     box.setFixedSize(300, 120);
-    placement::centreOnScreen(&box, frames);
+    placement::centreOnScreen(&box, {frames});
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QVERIFY(frames->drawn);

@@ -1,12 +1,14 @@
 #include "BoxProbe.h"
-#include "ui/Design.h"
+#include "ui/Pictures.h"
 #include "ui/Placement.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -49,6 +51,8 @@ private slots:
     void colourAnsweredLater();
     void boxesReturnBeforeTheyClose();
     void chosenPolicyIsTheDefault();
+    void ownLoopsPassTheResult_data();
+    void ownLoopsPassTheResult();
     void fullStopRule_data();
     void fullStopRule();
     void realErrorBox();
@@ -115,13 +119,52 @@ void TestPrompts::boxesReturnBeforeTheyClose()
 // What start-up chooses is what the standard prompts run by, until it is taken back.
 void TestPrompts::chosenPolicyIsTheDefault()
 {
-    QCOMPARE(platformModalLoops(), ownLoops());
+    QCOMPARE(hostPolicy().modalLoops, ownLoops());
     auto loops = std::make_shared<LaterLoops>();
-    setPlatformModalLoops(loops);
+    setHostPolicy({.modalLoops = loops});
     TPrompts::standard().ShowMessage(QStringLiteral("Ой!"));
     QCOMPARE(loops->runs, 1);
-    setPlatformModalLoops(nullptr);
-    QCOMPARE(platformModalLoops(), ownLoops());
+    setHostPolicy({});
+    QCOMPARE(hostPolicy().modalLoops, ownLoops());
+}
+
+void TestPrompts::ownLoopsPassTheResult_data()
+{
+    QTest::addColumn<bool>("owned");
+    QTest::addColumn<int>("result");
+    for (const bool owned : {false, true}) {
+        const QByteArray whose = owned ? "made for the occasion, " : "the caller's, ";
+        QTest::newRow(whose + "accepted") << owned << int(QDialog::Accepted);
+        QTest::newRow(whose + "cancelled") << owned << int(QDialog::Rejected);
+        QTest::newRow(whose + "a code of its own") << owned << 7;
+    }
+}
+
+// The desktop's loops return once the window has closed and hand on exactly its result, once:
+// a cancel must never reach the continuation as a confirmation.
+void TestPrompts::ownLoopsPassTheResult()
+{
+    QFETCH(bool, owned);
+    QFETCH(int, result);
+    auto dialog = std::make_unique<QDialog>();
+    QPointer<QDialog> watched = dialog.get();
+    // Answered from inside its own loop, once it shows.
+    QTimer::singleShot(0, dialog.get(), [&] {
+        QVERIFY(watched->isVisible());
+        watched->done(result);
+    });
+    QList<int> passed;
+    const auto finished = [&](int r) {
+        passed << r;
+        QVERIFY(!watched.isNull()); // the window still stands then
+    };
+    if (owned)
+        ownLoops()->runOwned(std::move(dialog), finished);
+    else
+        ownLoops()->run(dialog.get(), finished);
+    QCOMPARE(passed, QList<int>{result});
+    if (owned)
+        QVERIFY(watched.isNull());
 }
 
 void TestPrompts::fullStopRule_data()

@@ -13,7 +13,11 @@
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { serve, engine, design, decodePng, near, boxOf, crop } = require("./lib.js");
+const design = require("../design.json");
+const { engine } = require("./lib/engines.js");
+const { boxOf, crop, near } = require("./lib/pixels.js");
+const { decodePng } = require("./lib/png.js");
+const { serve } = require("./lib/serve.js");
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
@@ -32,9 +36,9 @@ const GAUGE = design.gauge.place;
 const LABEL1 = [...design.countdown.at, 60, 29];
 const CLIP = design.weapons[0].playerPlace;
 const MAROON = design.window.background;
-// The client area is the window less its frame, title bar and menu bar.
-const CLIENT_WIDTH = design.window.outer[2] - 8;
-const CLIENT_HEIGHT = design.window.outer[3] - 48;
+// The client area is the window less the page's frame round it (read from the page) and the
+// menu bar, whose height at scale 1 is Qt's.
+const MENU_BAR = 18;
 const MISSING = design.weapons[2].clip;
 const MENU = { file: 0, settings: 1, level: 2, help: 3 };
 // Patience for what the game shows: generous, as the machine may be busy; a wait ends as soon
@@ -139,7 +143,13 @@ class Game {
     });
     this.client = { x: found.box.x, y: found.box.y };
     this.clientSize = { w: found.box.w, h: found.box.h };
-    this.scale = found.box.w / CLIENT_WIDTH;
+    // The frame is the page's and never changes: read once, the first time the window stands.
+    this.frame ??= await pageFrame(this);
+    this.designClient = {
+      w: design.window.outer[2] - this.frame.left - this.frame.right,
+      h: design.window.outer[3] - this.frame.top - this.frame.bottom - MENU_BAR,
+    };
+    this.scale = found.box.w / this.designClient.w;
     this.entries = null;
     this.window = this.windowBox(found.s);
     log(`${this.label}: client area ${found.box.w}x${found.box.h} at ${found.box.x},${found.box.y}, scale ${this.scale.toFixed(3)}`);
@@ -173,9 +183,9 @@ class Game {
   onScreen(what) {
     const { x, y, w, h, screen } = this.window;
     const k = this.scale;
-    const bars = design.window.outer[3] - CLIENT_HEIGHT - 4;
+    const bars = this.frame.top + MENU_BAR;
     const whole =
-      Math.abs(this.clientSize.h - CLIENT_HEIGHT * k) <= 2 &&
+      Math.abs(this.clientSize.h - this.designClient.h * k) <= 2 &&
       this.client.y - y >= (bars - 4) * k &&
       x >= 0 && y >= 0 && x + w <= screen.w && y + h <= screen.h;
     if (!whole)
@@ -214,6 +224,18 @@ class Game {
       if (Date.now() > end) throw new Failure(`${this.label}: ${what} did not come within ${ms} ms`);
       await sleep(250);
     }
+  }
+
+  // A window come over `rect`, once it stands: the rectangle differs from `before` and is the
+  // same in two screenshots in a row (a window shows before its contents are drawn). Its pixels.
+  async covering(what, rect, before, name) {
+    let last = null;
+    return this.waitFor(what, SOON, (s) => {
+      const now = covered(s, rect, before) ? crop(s, rect) : null;
+      const stands = now !== null && now === last;
+      last = now;
+      return stands ? now : null;
+    }, name);
   }
 
   rect([x, y, w, h]) {
@@ -398,6 +420,31 @@ class Game {
 const covered = (s, rect, remembered) => crop(s, rect) !== remembered;
 const hasRed = (s, rect) => boxOf(s, [220, 30, 30], rect, 45) !== null;
 
+// The frame the page draws round the game window, in the page's pixels (the same at every
+// scale): how far the canvas Qt draws the window in lies inside the window's element, the one
+// that holds the title bar of the game's title.
+const pageFrame = async (game) => {
+  const frame = await game.page.evaluate((title) => {
+    const find = (root) => {
+      for (const element of root.querySelectorAll("*")) {
+        if (element.classList.contains("title-bar") && element.textContent.trim() === title) return element.parentElement;
+        const inside = element.shadowRoot && find(element.shadowRoot);
+        if (inside) return inside;
+      }
+      return null;
+    };
+    const window = find(document.getElementById("screen"));
+    const canvas = window && window.querySelector("canvas");
+    if (!canvas) return null;
+    const w = window.getBoundingClientRect();
+    const c = canvas.getBoundingClientRect();
+    return { left: c.left - w.left, top: c.top - w.top, right: w.right - c.right, bottom: w.bottom - c.bottom };
+  }, design.window.title);
+  if (!frame) throw new Failure(`${game.label}: no window titled ${design.window.title} with a canvas in the page`);
+  log(`${game.label}: the page's frame round the window: ${frame.left}, ${frame.top}, ${frame.right}, ${frame.bottom}`);
+  return frame;
+};
+
 // What the title bars Qt draws in the page show: each one's text and its pictures' sources.
 const titleBars = (game) =>
   game.page.evaluate(() => {
@@ -513,15 +560,7 @@ async function play(browser, servers) {
   const mid = game.centre(await game.shot("level"));
   const bare = await game.remember("before-dialog", mid);
   await game.click(COLOUR_BUTTON);
-  // The dialog as painted: its window may show a frame before its contents, so it counts once
-  // two pictures in a row agree.
-  let last = null;
-  const withDialog = await game.waitFor("the colour dialog", SOON, (s) => {
-    const now = covered(s, mid, bare) ? crop(s, mid) : null;
-    const same = now !== null && now === last;
-    last = now;
-    return same ? now : null;
-  }, "colour-dialog");
+  const withDialog = await game.covering("the colour dialog", mid, bare, "colour-dialog");
   await game.waitFor("the loss box over the colour dialog", SOON + 1000 * design.levels[2].seconds, (s) => crop(s, mid) !== withDialog, "loss-box");
   await game.alive("with the loss box over the colour dialog");
   await game.countdownStands(2.2, "while the loss box is open");
@@ -553,7 +592,7 @@ async function play(browser, servers) {
   await game.choose(MENU.level, 2, "the shortest level");
   const plainAgain = await game.remember("before-about", m);
   await game.choose(MENU.help, 0, "About");
-  const withAbout = await game.waitFor("the About window", SOON, (s) => (covered(s, m, plainAgain) ? crop(s, m) : null), "about");
+  const withAbout = await game.covering("the About window", m, plainAgain, "about");
   await game.waitFor("the loss box over About", SOON + 1000 * design.levels[2].seconds, (s) => crop(s, m) !== withAbout, "loss-box");
   await game.alive("with the loss box over About");
   await game.page.keyboard.press("Enter");

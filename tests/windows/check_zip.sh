@@ -41,7 +41,7 @@ top=$(find "$work" -mindepth 1 -maxdepth 1)
 if [ "$(echo "$top" | wc -l)" = 1 ] && [ "$(basename "$top")" = "$base" ] && [ -d "$top" ]; then
     pass "one folder, $base"
 else
-    fail "the zip must hold the one folder $base, not: $(basename -a $top | tr '\n' ' ')"
+    fail "the zip must hold the one folder $base, not: $(echo "$top" | xargs -r -d '\n' basename -a | tr '\n' ' ')"
 fi
 dir=$work/$base
 
@@ -50,8 +50,11 @@ for f in tulvobash.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll \
     translations/qtbase_ru.qm LICENSE README.txt THIRD-PARTY-NOTICES.txt libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     [ -s "$dir/$f" ] || missing+=("$f")
 done
-[ ${#missing[@]} = 0 ] && pass "program, plugins, runtime, translation and licence" ||
+if [ ${#missing[@]} = 0 ]; then
+    pass "program, plugins, runtime, translation and licence"
+else
     fail "missing: ${missing[*]}"
+fi
 
 clips_ok=1
 for clip in "$root"/assets/avi/*.avi; do
@@ -77,8 +80,11 @@ while IFS= read -r -d '' pe; do
         unresolved+=("${pe#"$dir"/} imports $dll")
     done
 done < <(find "$dir" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
-[ ${#unresolved[@]} = 0 ] && pass "every imported DLL is in the folder or part of Windows" ||
+if [ ${#unresolved[@]} = 0 ]; then
+    pass "every imported DLL is in the folder or part of Windows"
+else
     fail "$(printf '%s; ' "${unresolved[@]}")"
+fi
 
 # GUI subsystem, icon and version information.
 exe=$dir/tulvobash.exe
@@ -145,7 +151,7 @@ missing_texts=$(for t in $texts; do [ -s "$dir/$t" ] || echo "$t"; done)
 if [ -s "$notices" ] && [ -z "$unnamed" ] && [ -n "$texts" ] && [ -z "$missing_texts" ]; then
     pass "the notices name every file, with $(echo "$texts" | wc -l) licence texts in LICENSES/"
 else
-    fail "THIRD-PARTY-NOTICES.txt lacks: $(echo $unnamed); licence texts missing: $(echo $missing_texts)"
+    fail "THIRD-PARTY-NOTICES.txt lacks: $(echo "$unnamed" | paste -s -d ' '); licence texts missing: $(echo "$missing_texts" | paste -s -d ' ')"
 fi
 
 echo "check_zip: $passes passed, $failures failed"

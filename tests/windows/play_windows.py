@@ -250,13 +250,7 @@ class Game:
     def quit(self):
         """ Выход, the second of the two entries of the first menu, " Файл"."""
         self.menu(20, 2, 2)
-        try:
-            status = self.proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            raise Failure(f'{self.label}: still running 20 s after " Выход"')
-        if status != 0:
-            raise Failure(f'{self.label}: " Выход" ended the program with status {status}')
-        log(f'{self.label}: " Выход" ended the program with status 0')
+        xsession.wait_ended(self.proc, 20, self.label, '" Выход"')
 
 
 class Session(xsession.Session):

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/Logging.h"
-
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -9,21 +7,21 @@
 
 namespace fixture {
 
-// What the clips' log category says while this lives, one line a message ("warning: …",
-// "info: …"), with the category turned on or left as it is by default. Other categories' messages
-// go on to the handler before it.
-class ClipLog final {
-    Q_DISABLE_COPY_MOVE(ClipLog)
+// What one of the game's log categories says while this lives, one line a message
+// ("warning: …", "info: …"), with the category turned on or left as it is by default. Other
+// categories' messages go on to the handler before it.
+class CategoryLog final {
+    Q_DISABLE_COPY_MOVE(CategoryLog)
 
 public:
-    explicit ClipLog(bool on)
+    CategoryLog(const QLoggingCategory &category, bool on) : m_category(category.categoryName())
     {
         current() = this;
         if (on)
-            QLoggingCategory::setFilterRules(QStringLiteral("tulvobash.clips=true"));
-        m_previous = qInstallMessageHandler(&ClipLog::handle);
+            QLoggingCategory::setFilterRules(QString::fromLatin1(m_category) + QStringLiteral("=true"));
+        m_previous = qInstallMessageHandler(&CategoryLog::handle);
     }
-    ~ClipLog()
+    ~CategoryLog()
     {
         qInstallMessageHandler(m_previous);
         QLoggingCategory::setFilterRules(QString());
@@ -33,15 +31,15 @@ public:
     QStringList lines;
 
 private:
-    static ClipLog *&current()
+    static CategoryLog *&current()
     {
-        static ClipLog *log = nullptr;
+        static CategoryLog *log = nullptr;
         return log;
     }
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        ClipLog *log = current();
-        if (log && context.category && std::strcmp(context.category, lcClips().categoryName()) == 0) {
+        CategoryLog *log = current();
+        if (log && context.category && std::strcmp(context.category, log->m_category) == 0) {
             const char *kind = type == QtInfoMsg      ? "info"
                                : type == QtWarningMsg ? "warning"
                                : type == QtDebugMsg   ? "debug"
@@ -52,6 +50,7 @@ private:
         }
     }
 
+    const char *m_category;
     QtMessageHandler m_previous = nullptr;
 };
 

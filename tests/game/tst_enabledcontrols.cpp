@@ -1,4 +1,4 @@
-#include "game/Controls.h"
+#include "game/EnabledControls.h"
 
 #include <QTest>
 
@@ -33,7 +33,7 @@ QString describe(bool pause, bool resume, bool weapons, const QString &levels)
         .arg(onOff(pause), onOff(resume), onOff(weapons), levels);
 }
 
-QString describe(const Controls &c)
+QString describe(const EnabledControls &c)
 {
     QString levels;
     for (const DifficultyLevel &l : DifficultyTable)
@@ -45,7 +45,7 @@ QString describe(const Controls &c)
 
 Q_DECLARE_METATYPE(Ops)
 
-class TestControls final : public QObject {
+class TestEnabledControls final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,7 +55,7 @@ private slots:
 
 // The rows are the situations of the enabled-state table. Each history is chosen so that what
 // the last step must leave unchanged differs from what it sets elsewhere.
-void TestControls::situations_data()
+void TestEnabledControls::situations_data()
 {
     QTest::addColumn<Ops>("ops");
     QTest::addColumn<bool>("pause");
@@ -82,7 +82,7 @@ void TestControls::situations_data()
 
 // After each situation the controls are exactly as the table has them: what the game and the
 // menu's pause have come to, whatever the road there.
-void TestControls::situations()
+void TestEnabledControls::situations()
 {
     QFETCH(Ops, ops);
     QFETCH(bool, pause);
@@ -121,8 +121,8 @@ void TestControls::situations()
         }
         }
     }
-    QCOMPARE(describe(Controls::of(game, paused)), describe(pause, resume, weapons, levels));
+    QCOMPARE(describe(EnabledControls::of(game, paused)), describe(pause, resume, weapons, levels));
 }
 
-QTEST_APPLESS_MAIN(TestControls)
-#include "tst_controls.moc"
+QTEST_APPLESS_MAIN(TestEnabledControls)
+#include "tst_enabledcontrols.moc"

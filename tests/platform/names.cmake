@@ -1,0 +1,42 @@
+# Fails where a CMake file other than cmake/Platform.cmake tests CMake's own platform variables,
+# or a source tests a compiler's or Qt's platform macro: the platform is named once, as the
+# TULVO_ facts of cmake/Platform.cmake and tulvo/config.h.
+#   cmake -DROOT=<source tree> -P names.cmake
+if(NOT ROOT)
+    message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -P names.cmake")
+endif()
+set(folders game media ui platform app tools bench dist tests cmake)
+set(cmake_files ${ROOT}/CMakeLists.txt)
+set(sources)
+foreach(folder IN LISTS folders)
+    file(GLOB_RECURSE found LIST_DIRECTORIES false ${ROOT}/${folder}/CMakeLists.txt ${ROOT}/${folder}/*.cmake)
+    list(APPEND cmake_files ${found})
+    file(GLOB_RECURSE found LIST_DIRECTORIES false ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h
+        ${ROOT}/${folder}/*.in)
+    list(APPEND sources ${found})
+endforeach()
+list(REMOVE_ITEM cmake_files ${ROOT}/cmake/Platform.cmake)
+
+set(wrong)
+# A condition that names one of CMake's platform variables or the system's name.
+set(cmake_test "(if|elseif|while)[ \t]*\\(([^)]*[^A-Za-z0-9_])?(EMSCRIPTEN|WIN32|UNIX|APPLE|MINGW|MSVC|CMAKE_SYSTEM_NAME)([^A-Za-z0-9_][^)]*)?\\)")
+foreach(file IN LISTS cmake_files)
+    file(STRINGS ${file} lines REGEX "${cmake_test}")
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        list(APPEND wrong "${file}: ${line}")
+    endforeach()
+endforeach()
+set(source_test "(Q_OS_[A-Z]|[^A-Za-z0-9_]_WIN32([^A-Za-z0-9_]|$)|__linux__|__EMSCRIPTEN__|__APPLE__|__unix__)")
+foreach(file IN LISTS sources)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif).*${source_test}")
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        list(APPEND wrong "${file}: ${line}")
+    endforeach()
+endforeach()
+if(wrong)
+    list(JOIN wrong "\n  " shown)
+    message(FATAL_ERROR "the platform is named in cmake/Platform.cmake alone; test its TULVO_ names instead:\n  ${shown}")
+endif()
+message(STATUS "platform names: every test names the TULVO_ facts")
