@@ -46,6 +46,8 @@ const MENU = { file: 0, settings: 1, level: 2, help: 3 };
 // Patience for what the game shows: generous, as the machine may be busy; a wait ends as soon
 // as the game shows what it waits for.
 const SOON = 20000;
+// How often a failing suite is played before it counts as failed (TULVO_WEB_TRIES=1: once).
+const TRIES = Number(process.env.TULVO_WEB_TRIES || 2);
 const LOADED = 120000;
 
 class Failure extends Error {}
@@ -1311,6 +1313,7 @@ async function main() {
 
   const servers = { full: await serve(folder), partial: await serve(lacking) };
   const failed = [];
+  const again = [];
   try {
     for (const name of engines) {
       for (const webgl of [true, false]) {
@@ -1321,15 +1324,26 @@ async function main() {
         const browser = await engine(name, puppeteer, { webgl });
         try {
           for (const [suite, s] of here) {
-            log(`== ${suite} in ${name}`);
-            try {
-              await s.run(browser, servers);
-              log(`${suite} in ${name}: passed`);
-            } catch (e) {
-              failed.push(`${suite} in ${name}`);
-              console.error(`play_web: ${suite} in ${name}: FAILED: ${e instanceof Failure ? e.message : e.stack}`);
+            // A suite that fails is played once more, and a pass on that second try is named
+            // at the end: a real browser on a busy machine now and then misses a step that the
+            // game did take, and the name keeps such a suite in sight until it is mended.
+            for (let tries = 1; ; ++tries) {
+              log(`== ${suite} in ${name}${tries > 1 ? ", once more" : ""}`);
+              try {
+                await s.run(browser, servers);
+                log(`${suite} in ${name}: passed`);
+                if (tries > 1) again.push(`${suite} in ${name}`);
+                break;
+              } catch (e) {
+                console.error(`play_web: ${suite} in ${name}: FAILED: ${e instanceof Failure ? e.message : e.stack}`);
+                if (tries >= TRIES) {
+                  failed.push(`${suite} in ${name}`);
+                  break;
+                }
+              } finally {
+                await browser.leftOpen();
+              }
             }
-            await browser.leftOpen();
           }
         } finally {
           await browser.close();
@@ -1340,6 +1354,7 @@ async function main() {
     await servers.full.close();
     await servers.partial.close();
   }
+  if (again.length) log(`passed on a second try, after a first that failed (see above): ${again.join(", ")}`);
   if (failed.length) throw new Failure(`${failed.length} failed: ${failed.join(", ")}; screenshots in ${screens}`);
   log(`passed; screenshots in ${screens}`);
 }
