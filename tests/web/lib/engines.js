@@ -5,7 +5,7 @@
 const childProcess = require("child_process");
 const net = require("net");
 const { PuppeteerPage } = require("./puppeteer-page.js");
-const { WebDriverPage } = require("./webdriver.js");
+const { WebDriverPage, ANSWER_WITHIN } = require("./webdriver.js");
 const { xvfb } = require("./xvfb.js");
 
 const chromiumArgs = [
@@ -118,6 +118,7 @@ async function webkit({ width, height }) {
     name: "webkit",
     newPage: async () => {
       const response = await fetch(`${base}/session`, {
+        signal: AbortSignal.timeout(ANSWER_WITHIN),
         method: "POST",
         headers: { "Content-Type": "application/json" },
         body: JSON.stringify({

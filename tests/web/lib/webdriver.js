@@ -2,6 +2,10 @@
 // interface every engine gives the tests.
 "use strict";
 
+// How long WebKitWebDriver may take to answer one command, however busy the machine: a driver
+// whose browser died answers nothing, and a run that waited on it for ever would never end.
+const ANSWER_WITHIN = 120000;
+
 // A session of WebKitWebDriver driving MiniBrowser, over the W3C WebDriver protocol: the few
 // commands the tests use, with keys by their puppeteer names.
 const webdriverKeys = { Space: " ", Tab: "\uE004", Enter: "\uE007", Escape: "\uE00C", Alt: "\uE00A", F10: "\uE03A", ArrowDown: "\uE015", ArrowRight: "\uE014" };
@@ -35,6 +39,7 @@ class WebDriverPage {
   }
   async call(method, what, body) {
     const response = await fetch(`${this.base}/session/${this.id}${what}`, {
+      signal: AbortSignal.timeout(ANSWER_WITHIN),
       method,
       headers: { "Content-Type": "application/json" },
       body: body && JSON.stringify(body),
@@ -75,4 +80,4 @@ class WebDriverPage {
   }
 }
 
-module.exports = { WebDriverPage };
+module.exports = { WebDriverPage, ANSWER_WITHIN };
