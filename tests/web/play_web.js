@@ -580,7 +580,7 @@ async function play(browser, servers) {
   const withDialog = await game.covering("the colour dialog", mid, bare, "colour-dialog");
   await game.waitFor("the loss box over the colour dialog", SOON + 1000 * design.levels[2].seconds, (s) => crop(s, mid) !== withDialog, "loss-box");
   await game.alive("with the loss box over the colour dialog");
-  await keysReach(game, "the loss box", (label) => label !== "Выбор цвета");
+  await keysReach(game, "the loss box", (label) => label !== "Выбор цвета");  // not the dialog beneath
   await game.countdownStands(2.2, "while the loss box is open");
   await game.page.keyboard.press("Enter");
   await game.waitFor("the loss box to close", SOON, (s) => crop(s, mid) === withDialog, "loss-closed");
@@ -950,21 +950,28 @@ async function pageNames(game) {
   log(`${game.label}: ${found.filter((e) => e.kind && e.kind !== "picture").length} canvases and title-bar buttons named in Russian, nothing English`);
 }
 
-// The label of the window's picture that has the browser's keys (looked for inside shadow
-// roots), or null where no window's picture has them.
+// The label of the picture of the window whose element holds the browser's keys (Qt hands
+// them to the window's canvas or to an input of its own inside the window), looked for inside
+// shadow roots; null where no window holds them.
 const keysAt = (game) =>
   game.page.evaluate(() => {
-    let active = document.activeElement;
-    while (active && active.shadowRoot && active.shadowRoot.activeElement) active = active.shadowRoot.activeElement;
-    return active && active.tagName === "CANVAS" ? active.getAttribute("aria-label") || "" : null;
+    let node = document.activeElement;
+    while (node && node.shadowRoot && node.shadowRoot.activeElement) node = node.shadowRoot.activeElement;
+    for (; node; node = node.parentElement || (node.parentNode && node.parentNode.host) || null) {
+      const canvas = node.tagName === "CANVAS" ? node : node.querySelector && node.querySelector("canvas[aria-label]");
+      if (canvas) return canvas.getAttribute("aria-label") || "";
+    }
+    return null;
   });
 
-// Waits until the browser's keys reach the window whose picture's label `wanted` accepts.
+// Waits until `wanted` accepts where the browser's keys are: the label of the window that
+// holds them, or null where the page itself holds them (Qt then takes them for its active
+// window, as Chromium does).
 async function keysReach(game, what, wanted) {
   const until = Date.now() + SOON;
   let label;
-  while ((label = await keysAt(game)) === null || !wanted(label)) {
-    if (Date.now() > until) throw new Failure(`${game.label}: the keys do not reach ${what}: the browser's focus is on ${label === null ? "no window's picture" : JSON.stringify(label)}`);
+  while (!wanted((label = await keysAt(game)))) {
+    if (Date.now() > until) throw new Failure(`${game.label}: the keys do not reach ${what}: the browser's focus is on ${label === null ? "no window" : `the window ${JSON.stringify(label)}`}`);
     await sleep(100);
   }
 }
