@@ -442,6 +442,7 @@ class Game {
     if (greyed !== null && shown.join() !== String(greyed))
       throw new Failure(`${this.label}: menu ${menu} shows items [${shown}] greyed, not ${greyed}`);
     const line = lines[item];
+    if (line.greyed) throw new Failure(`${this.label}: ${what} is greyed in menu ${menu}: it cannot be chosen`);
     await this.press(entry.x + Math.round(20 * this.scale), Math.floor((line.top + line.bottom) / 2));
     log(`${this.label}: chose ${what}`);
     await sleep(300);
@@ -757,9 +758,9 @@ async function phone(browser, servers) {
   }
   await game.choose(MENU.settings, 1, "Продолжить");
   await game.countdownRuns("after Продолжить by touch");
-  // A level chosen by touch starts the time and the health afresh: the longest, so that the
-  // strikes below fit in its time on a busy machine.
-  await game.choose(MENU.level, 0, "Новичок");
+  // A level chosen by touch starts the time and the health afresh: the longest but the one in
+  // force, which is greyed, so that the strikes below fit in its time on a busy machine.
+  await game.choose(MENU.level, 1, design.levels[1].caption.trim(), 0);
   let health = design.fullHealth;
   await game.strike(1, (health -= DAMAGE[0]), " by a tap");
   await game.page.touch.hold(...game.at(BUTTONS[1]), 1500);
@@ -767,7 +768,7 @@ async function phone(browser, servers) {
   await sleep(1500);
   if (Math.abs(game.gauge(await game.shot("held")) - health) > 1) throw new Failure(`${game.label}: a long press struck more than once`);
   log(`${game.label}: a long press is one strike`);
-  await game.choose(MENU.level, 0, "Новичок");
+  await game.choose(MENU.level, 0, "Новичок", 1);
 
   // About by touch, closed by a tap on its close box: the right end of its title bar.
   const s0 = await game.shot("before-about");
@@ -965,6 +966,8 @@ async function pointer(browser, servers) {
 // that reached tone or saturation changes nothing, brightness makes a grey, a neighbour
 // another channel. Confirmed, the colour is the window's background.
 async function wheel(game) {
+  // Paused, the level's time never ends with a box over the dialog.
+  await game.choose(MENU.settings, 0, "Пауза");
   const before = await game.shot("before-dialog");
   await game.click(COLOUR_BUTTON);
   const { boxes, opened } = await game.waitFor("the colour dialog's six number boxes", SOON, (s) => {
