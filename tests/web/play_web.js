@@ -886,9 +886,9 @@ async function status(browser, servers) {
 // do what they say. A press that lands beside its place strikes a neighbour, whose damage
 // differs, or nothing. Each engine plays the devices its driver can make: Firefox's has no pen;
 // WebKit's makes a touch a mouse's, and its pen, once a page takes a press for itself as Qt
-// does, lifts no more (a plain page that prevents a pen's pointerdown loses every pen event
-// after it). WebKit's window here takes no density of its own and no width below about 450:
-// it is made low instead.
+// does, lifts no more (a plain page that captures a pen's pointerdown and prevents its default
+// gets no pen event after it). WebKit's window here takes no density of its own and no width
+// below about 450: it is made low instead.
 const pointerRows = {
   default: [
     [360, 640, 2, "mouse"],
