@@ -98,7 +98,7 @@ qt_web_cmake_options=(
 # hashes and what the source archive carries.
 qt_web_patches=(scripts/web-qt-fonts.patch scripts/web-qt-stylesheet.patch scripts/web-qt-windows.patch
     scripts/web-qt-icons.patch scripts/web-qt-freetype.patch scripts/web-qt-harfbuzz.patch
-    scripts/web-qt-pointer.patch scripts/web-qt-opaque.patch)
+    scripts/web-qt-pointer.patch scripts/web-qt-opaque.patch scripts/web-qt-a11y.patch)
 qt_web_recipe=(scripts/web-qt.sh scripts/lib/qt-source.sh "${qt_web_patches[@]}")
 
 # Prints the folder the web Qt is (or will be) installed in.

@@ -866,7 +866,16 @@ async function status(browser, servers) {
   await until(`"${hit}"`, (t) => t.includes(hit) && !/Осталось секунд: (1[6-9]|2\d)\./.test(t));
   await until("the time at 15 seconds", (t) => /^Осталось секунд: 15\.$/.test(t));
   log(`${game.label}: the status region is polite and says what changed ("${first}", "${hit}", "${await read()}")`);
-  // The tree as the browser hands it to a screen reader.
+  await treeInRussian(game);
+  await game.close();
+}
+
+// Whether a text a screen reader would read is English: the game's name and a web address the
+// game shows are not.
+const english = (t) => /[A-Za-z]{3,}/.test((t || "").replace(/Tulvobash II|\b(?:[a-z\d-]+\.)+[a-z]{2,}\b/gi, ""));
+
+// No name in the tree as the browser hands it to a screen reader is English.
+async function treeInRussian(game) {
   const names = [];
   const walk = (node) => {
     if (!node) return;
@@ -874,9 +883,76 @@ async function status(browser, servers) {
     (node.children || []).forEach(walk);
   };
   walk(await game.page.page.accessibility.snapshot({ interestingOnly: false }));
-  const english = names.filter((n) => /[A-Za-z]{3,}/.test(n.replace(/Tulvobash II/g, "")));
-  if (english.length) throw new Failure(`${game.label}: the accessible tree says ${JSON.stringify(english)}`);
+  const wrong = names.filter(english);
+  if (wrong.length) throw new Failure(`${game.label}: the accessible tree says ${JSON.stringify(wrong)}`);
   log(`${game.label}: the accessible tree has ${names.length} names, none English`);
+}
+
+// The screen reader let in after a menu has been opened and closed, as a blind player who tried
+// the menus first would: the switch puts every window's elements in the page, each weapon and
+// each menu item by its name, nothing in English; no error is reported, the game plays on, and
+// a menu opens and closes again. The errors are gathered in the page itself, where every
+// engine, WebKit's too, reports what a handler of the page threw.
+async function reader(browser, servers) {
+  const game = new Game(browser, servers.full.url, "reader");
+  await game.open();
+  await game.page.evaluate(() => {
+    window.playErrors = [];
+    addEventListener("error", (e) => playErrors.push(e.message));
+    addEventListener("unhandledrejection", (e) => playErrors.push(String(e.reason)));
+  });
+  const menuOnce = async (what) => {
+    const plain = await game.shot("menu-closed");
+    const { entry } = await game.openMenu(MENU.file);
+    await game.page.keyboard.press("Escape");
+    await game.waitFor(`the menu to close by Escape ${what}`, SOON, (s) => game.menuLines(s, plain, entry).length === 0, "menu-closed");
+    log(`${game.label}: a menu opened and closed ${what}`);
+  };
+  await menuOnce("before the screen reader");
+  const switches = await game.page.evaluate((selector) => {
+    const found = [];
+    const walk = (root) => {
+      for (const element of root.querySelectorAll("*")) {
+        if (element.matches(selector)) found.push(element);
+        if (element.shadowRoot) walk(element.shadowRoot);
+      }
+    };
+    walk(document);
+    // What a screen reader does with a button: a click on it.
+    for (const button of found) button.click();
+    return found.map((button) => button.textContent);
+  }, "button.hidden-visually-read-by-screen-reader");
+  if (!switches.length) throw new Failure(`${game.label}: the page has no switch for screen readers`);
+  log(`${game.label}: pressed the switch ${JSON.stringify(switches)}`);
+  // The elements Qt puts under each window for screen readers, by their names.
+  const elements = () =>
+    game.page.evaluate(() => {
+      const found = [];
+      const walk = (root) => {
+        for (const element of root.querySelectorAll(".qt-window-a11y-container *")) found.push((element.title || element.textContent).trim());
+        for (const element of root.querySelectorAll("*")) if (element.shadowRoot) walk(element.shadowRoot);
+      };
+      walk(document);
+      return found;
+    });
+  const wanted = [...design.weapons.map((w) => w.caption), ...design.menu.flatMap((m) => m.items.map((i) => i.caption.trim()))];
+  const end = Date.now() + SOON;
+  for (;;) {
+    const found = await elements();
+    const missing = wanted.filter((name) => !found.includes(name));
+    if (!missing.length) break;
+    if (Date.now() > end) throw new Failure(`${game.label}: after the switch the page's elements for screen readers lack ${JSON.stringify(missing)}`);
+    await sleep(100);
+  }
+  log(`${game.label}: every weapon and menu item is in the page for screen readers`);
+  await pageNames(game);
+  // The browser's own tree comes through Chromium's protocol alone.
+  if (browser.name === "chromium") await treeInRussian(game);
+  await game.countdownRuns("with the screen reader in");
+  await game.strike(1, design.fullHealth - DAMAGE[0], " with the screen reader in");
+  await menuOnce("with the screen reader in");
+  const errors = await game.page.evaluate(() => playErrors);
+  if (errors.length) throw new Failure(`${game.label}: the page reported ${errors.join("; ")}`);
   await game.close();
 }
 
@@ -1041,17 +1117,17 @@ async function pageNames(game) {
         if ((under && under.closest("[aria-hidden=true]")) || ["STYLE", "SCRIPT"].includes(element.tagName)) continue;
         const text = [...element.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join(" ").trim();
         const kind = element.tagName === "CANVAS" ? "canvas" : element.classList.contains("image-button") ? "title-bar button" : element.tagName === "IMG" ? "picture" : "";
-        seen.push({ kind, text, label: element.getAttribute("aria-label"), alt: element.getAttribute("alt") });
+        seen.push({ kind, text, label: element.getAttribute("aria-label"), title: element.getAttribute("title"), alt: element.getAttribute("alt") });
       }
     };
     walk(document.getElementById("screen"));
     return seen;
   });
-  const english = (t) => /[A-Za-z]{3,}/.test((t || "").replace(/Tulvobash II/g, ""));
   const wrong = found.filter(
     (e) =>
       english(e.text) ||
       english(e.label) ||
+      english(e.title) ||
       (e.kind === "picture" && e.alt === null) ||
       (e.kind === "canvas" && !/[А-Яа-яЁё]|Tulvobash II/.test(e.label || "")) ||
       (e.kind === "title-bar button" && !/[А-Яа-яЁё]/.test(e.label || "")),
@@ -1412,6 +1488,7 @@ const suites = {
   focus: { engines: ["chromium", "firefox", "webkit"], run: focus },
   residue: { engines: ["chromium", "firefox"], run: residue },
   status: { engines: ["chromium"], run: status },
+  reader: { engines: ["chromium", "firefox", "webkit"], run: reader },
   phone: { engines: ["chromium"], run: phone },
   phones: { engines: ["chromium"], run: phones },
   loading: { engines: ["chromium"], run: (b) => loading(b, folder) },
