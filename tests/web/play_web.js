@@ -668,21 +668,85 @@ async function keyboard(browser, servers) {
   await game.close();
 }
 
-// The page made smaller mid-game: the whole window stays on it, in its middle.
+// The page made smaller mid-game, at each density: the whole window stays on it, in its middle,
+// clear of the page's links, and as large as that allows. WebKit's window here takes no density
+// of its own and no width below about 450.
+const resizeWalks = {
+  default: [
+    [1, [[1280, 800], [800, 600], [500, 450], [1024, 768], [844, 390], [640, 300], [683, 340]]],
+    [2, [[683, 340], [640, 300], [360, 640], [420, 400], [320, 480], [390, 844]]],
+  ],
+  webkit: [[1, [[1280, 800], [800, 600], [500, 450], [1024, 768], [844, 390], [640, 300], [683, 340]]]],
+};
 async function resize(browser, servers) {
-  const game = new Game(browser, servers.full.url, "resize");
-  await game.open();
-  for (const [w, h] of [
-    [1280, 800],
-    [800, 600],
-    [500, 450],
-  ]) {
-    await game.page.resize(w, h);
-    await game.settle(`the window at ${w}x${h}`);
-    game.onScreen(`at ${w}x${h}`);
+  for (const [density, sizes] of resizeWalks[browser.name] || resizeWalks.default) {
+    // At density 1 from the default page, at 2 from the walk's first size.
+    const viewport = density === 1 ? null : [...sizes[0], { deviceScaleFactor: density }];
+    const game = new Game(browser, servers.full.url, `resize@${density}`, { viewport });
+    await game.open();
+    for (const [w, h] of sizes) {
+      if (w !== game.window.screen.w || h !== game.window.screen.h) {
+        await game.page.resize(w, h);
+        await game.settle(`the window at ${w}x${h}`);
+      }
+      game.onScreen(`at ${w}x${h}`);
+      await clearOfLinks(game, `at ${w}x${h} at density ${density}`);
+    }
+    await game.strike(1, design.fullHealth - DAMAGE[0], " after the resizes");
+    await game.close();
   }
-  await game.strike(1, design.fullHealth - DAMAGE[0], " after the resizes");
-  await game.close();
+}
+
+// The game window, frame and title bar included, and the page's links as the page lays them
+// out: both whole within the page, apart, and the links' last letter seen where it is drawn.
+// A window shown smaller could be no larger: 3 % more of its client area would leave the page
+// or come nearer the links than their own margin from the page's edge.
+async function clearOfLinks(game, what) {
+  const found = await game.page.evaluate((title) => {
+    const find = (root) => {
+      for (const element of root.querySelectorAll("*")) {
+        if (element.classList.contains("title-bar") && element.textContent.trim() === title) return element.parentElement;
+        const inside = element.shadowRoot && find(element.shadowRoot);
+        if (inside) return inside;
+      }
+      return null;
+    };
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    };
+    const window = find(document.getElementById("screen"));
+    const canvas = window && window.querySelector("canvas");
+    if (!canvas) return null;
+    const last = [...document.querySelectorAll("#terms a")].pop();
+    const end = box(last);
+    const hit = document.elementFromPoint(end.right - 2, (end.top + end.bottom) / 2);
+    return {
+      page: { w: innerWidth, h: innerHeight },
+      window: box(window),
+      client: box(canvas),
+      links: box(document.getElementById("terms")),
+      seen: !!hit && hit.closest("#terms") !== null,
+    };
+  }, design.window.title);
+  if (!found) throw new Failure(`${game.label}: no window titled ${design.window.title} with a canvas in the page ${what}`);
+  const { page, window, client, links, seen } = found;
+  const within = (r) => r.left >= 0 && r.top >= 0 && r.right <= page.w && r.bottom <= page.h;
+  const apart = (a, b, gap = 0) =>
+    a.right + gap <= b.left || b.right + gap <= a.left || a.bottom + gap <= b.top || b.bottom + gap <= a.top;
+  const shown = (r) => `${(r.right - r.left).toFixed(1)}x${(r.bottom - r.top).toFixed(1)} at ${r.left.toFixed(1)},${r.top.toFixed(1)}`;
+  const where = `the window ${shown(window)}, the links ${shown(links)}, on the ${page.w}x${page.h} page ${what}`;
+  if (!within(window)) throw new Failure(`${game.label}: the window is not whole on the page: ${where}`);
+  if (!within(links) || !seen) throw new Failure(`${game.label}: the links' end is not seen: ${where}`);
+  if (!apart(window, links)) throw new Failure(`${game.label}: the window covers the links: ${where}`);
+  if (game.scale < 0.99) {
+    const dw = 0.015 * (client.right - client.left);
+    const dh = 0.015 * (client.bottom - client.top);
+    const larger = { left: window.left - dw, top: window.top - dh, right: window.right + dw, bottom: window.bottom + dh };
+    if (within(larger) && apart(larger, links, links.left))
+      throw new Failure(`${game.label}: the window is smaller than it need be, at scale ${game.scale.toFixed(3)}: ${where}`);
+  }
+  log(`${game.label}: ${where}: whole, clear of the links${game.scale < 0.99 ? " and no smaller than need be" : ""}`);
 }
 
 // A phone: 390×844 at density 3, touch only. Taps strike, a long press is one strike, every
