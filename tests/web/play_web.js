@@ -437,11 +437,11 @@ class Game {
 const covered = (s, rect, remembered) => crop(s, rect) !== remembered;
 const hasRed = (s, rect) => boxOf(s, [220, 30, 30], rect, 45) !== null;
 
-// The frame the page draws round the game window, in the page's pixels (the same at every
-// scale): how far the canvas Qt draws the window in lies inside the window's element, the one
-// that holds the title bar of the game's title.
-const pageFrame = async (game) => {
-  const frame = await game.page.evaluate((title) => {
+// The game window as the page lays it out, in the page's pixels: its element, the one that
+// holds the title bar of the game's title, and the canvas Qt draws it in; with the page's
+// links, and whether their last letter is seen where it is drawn. Null without such a window.
+const pageLayout = (game) =>
+  game.page.evaluate((title) => {
     const find = (root) => {
       for (const element of root.querySelectorAll("*")) {
         if (element.classList.contains("title-bar") && element.textContent.trim() === title) return element.parentElement;
@@ -450,14 +450,33 @@ const pageFrame = async (game) => {
       }
       return null;
     };
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    };
     const window = find(document.getElementById("screen"));
     const canvas = window && window.querySelector("canvas");
     if (!canvas) return null;
-    const w = window.getBoundingClientRect();
-    const c = canvas.getBoundingClientRect();
-    return { left: c.left - w.left, top: c.top - w.top, right: w.right - c.right, bottom: w.bottom - c.bottom };
+    const links = document.getElementById("terms");
+    const last = links && [...links.querySelectorAll("a")].pop();
+    const end = last && box(last);
+    const hit = end && document.elementFromPoint(end.right - 2, (end.top + end.bottom) / 2);
+    return {
+      page: { w: innerWidth, h: innerHeight },
+      window: box(window),
+      client: box(canvas),
+      links: links && box(links),
+      seen: !!hit && hit.closest("#terms") !== null,
+    };
   }, design.window.title);
-  if (!frame) throw new Failure(`${game.label}: no window titled ${design.window.title} with a canvas in the page`);
+
+// The frame the page draws round the game window, in the page's pixels (the same at every
+// scale): how far the canvas lies inside the window's element.
+const pageFrame = async (game) => {
+  const layout = await pageLayout(game);
+  if (!layout) throw new Failure(`${game.label}: no window titled ${design.window.title} with a canvas in the page`);
+  const { window: w, client: c } = layout;
+  const frame = { left: c.left - w.left, top: c.top - w.top, right: w.right - c.right, bottom: w.bottom - c.bottom };
   log(`${game.label}: the page's frame round the window: ${frame.left}, ${frame.top}, ${frame.right}, ${frame.bottom}`);
   return frame;
 };
@@ -702,35 +721,10 @@ async function resize(browser, servers) {
 // A window shown smaller could be no larger: 3 % more of its client area would leave the page
 // or come nearer the links than their own margin from the page's edge.
 async function clearOfLinks(game, what) {
-  const found = await game.page.evaluate((title) => {
-    const find = (root) => {
-      for (const element of root.querySelectorAll("*")) {
-        if (element.classList.contains("title-bar") && element.textContent.trim() === title) return element.parentElement;
-        const inside = element.shadowRoot && find(element.shadowRoot);
-        if (inside) return inside;
-      }
-      return null;
-    };
-    const box = (e) => {
-      const r = e.getBoundingClientRect();
-      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
-    };
-    const window = find(document.getElementById("screen"));
-    const canvas = window && window.querySelector("canvas");
-    if (!canvas) return null;
-    const last = [...document.querySelectorAll("#terms a")].pop();
-    const end = box(last);
-    const hit = document.elementFromPoint(end.right - 2, (end.top + end.bottom) / 2);
-    return {
-      page: { w: innerWidth, h: innerHeight },
-      window: box(window),
-      client: box(canvas),
-      links: box(document.getElementById("terms")),
-      seen: !!hit && hit.closest("#terms") !== null,
-    };
-  }, design.window.title);
+  const found = await pageLayout(game);
   if (!found) throw new Failure(`${game.label}: no window titled ${design.window.title} with a canvas in the page ${what}`);
   const { page, window, client, links, seen } = found;
+  if (!links) throw new Failure(`${game.label}: the page has no links to its terms ${what}`);
   const within = (r) => r.left >= 0 && r.top >= 0 && r.right <= page.w && r.bottom <= page.h;
   const apart = (a, b, gap = 0) =>
     a.right + gap <= b.left || b.right + gap <= a.left || a.bottom + gap <= b.top || b.bottom + gap <= a.top;
@@ -865,6 +859,7 @@ async function phones(browser, servers) {
         await game.settle(`the window ${what}`);
       }
       game.onScreen(`${what} (${w}x${h})`);
+      await clearOfLinks(game, `${what} (${w}x${h})`);
       const window = JSON.stringify({ client: game.client, size: game.clientSize });
       if (shown.has(`${w}x${h}`) && shown.get(`${w}x${h}`) !== window)
         throw new Failure(`${game.label}: at ${w}x${h} the window is ${window} ${what}, not ${shown.get(`${w}x${h}`)} as before`);
