@@ -940,9 +940,11 @@ async function pointer(browser, servers) {
     const [pageW, pageH] = await game.page.evaluate(() => [innerWidth, innerHeight]);
     if (pageW !== w || pageH !== h) throw new Failure(`${game.label}: the page is ${pageW}x${pageH}, not ${w}x${h}`);
     if (game.scale > 0.99) throw new Failure(`${game.label}: the window is not shown smaller (scale ${game.scale.toFixed(3)})`);
-    await game.choose(MENU.settings, 0, "Пауза");
+    // The item that does not apply is greyed, which at the smaller scales shows too faint to
+    // be found.
+    await game.choose(MENU.settings, 0, "Пауза", 1);
     await game.countdownStands(2.2, "after Пауза by mouse");
-    await game.choose(MENU.settings, 1, "Продолжить");
+    await game.choose(MENU.settings, 1, "Продолжить", 0);
     await game.countdownRuns("after Продолжить by mouse");
     // The strikes start on a fresh level, the countdown having run since the page opened. The
     // level in force is greyed in the menu: the two longest take turns.
