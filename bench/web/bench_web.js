@@ -38,14 +38,41 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // Runs in the page before its own scripts: the first animation frame at which the canvas
 // shows colour `want` at `point` (CSS pixels) is kept in window.firstFrame.
+// On the way it marks in window.phases when the program was compiled, when its main() began (the
+// runtime is ready just before) and when the first window's canvas was made.
 function probe(point, want) {
+  const phases = (window.phases = {});
+  const now = () => performance.now();
+  const compiled = (promise) => promise.then((result) => ((phases.compiled ??= now()), result));
+  const { compile, compileStreaming, instantiateStreaming } = WebAssembly;
+  WebAssembly.compile = (...a) => compiled(compile(...a));
+  WebAssembly.compileStreaming = (...a) => compiled(compileStreaming(...a));
+  WebAssembly.instantiateStreaming = (...a) => compiled(instantiateStreaming(...a));
+  // Both pages start the program through Qt's factory, handed the module's settings.
+  let factory;
+  Object.defineProperty(window, "createQtAppInstance", {
+    configurable: true,
+    get: () => factory,
+    set: (made) => {
+      factory = (settings) => {
+        const ready = settings.onRuntimeInitialized;
+        settings.onRuntimeInitialized = () => {
+          phases.main = now();
+          if (ready) ready();
+        };
+        return made(settings);
+      };
+    },
+  });
+  // The probe's own canvas, which reads the page's.
+  const sample = document.createElement("canvas");
+  sample.width = sample.height = 1;
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (kind, options) {
     if (/webgl/.test(kind)) options = { ...(options || {}), preserveDrawingBuffer: true };
+    if (this !== sample) phases.canvas ??= now();
     return getContext.call(this, kind, options);
   };
-  const sample = document.createElement("canvas");
-  sample.width = sample.height = 1;
   let context = null;
   // The canvas under the point: the screen's one canvas, or the window's own where Qt gives
   // each window a canvas of its own (inside shadow roots).
@@ -146,7 +173,7 @@ async function landmarks(browser, url, game) {
   throw new Error(`${url}: no window came`);
 }
 
-async function firstFrame(browser, url, mark, line = null) {
+async function firstFrame(browser, url, mark, line = null, phases = null) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setCacheEnabled(false);
@@ -159,6 +186,7 @@ async function firstFrame(browser, url, mark, line = null) {
   await page.goto(url);
   await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 180000, polling: 50 });
   const ms = await page.evaluate(() => window.firstFrame);
+  if (phases) phases.push(await page.evaluate(() => window.phases));
   await context.close();
   return ms;
 }
@@ -213,10 +241,11 @@ async function main() {
 
     const bareMark = await landmarks(browser, bare.url, false);
     const times = { game: [], bare: [] };
+    const phases = { game: [], bare: [] };
     await firstFrame(browser, game.url, gameMark); // warm: the browser's own start
     for (let i = 0; i < runs; ++i) {
-      times.game.push(await firstFrame(browser, game.url, gameMark));
-      times.bare.push(await firstFrame(browser, bare.url, bareMark));
+      times.game.push(await firstFrame(browser, game.url, gameMark, null, phases.game));
+      times.bare.push(await firstFrame(browser, bare.url, bareMark, null, phases.bare));
     }
     const slow = { latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 };
     const slowGame = await firstFrame(browser, gameGzip.url, gameMark, slow);
@@ -248,6 +277,11 @@ async function main() {
     console.log(`page load to first frame, median of ${runs}: game ${g.toFixed(0)} ms, bare window ${b.toFixed(0)} ms, ratio ${(g / b).toFixed(2)}; target <= 1.15: ${verdict(g / b <= 1.15)}`);
     console.log(`  game: ${times.game.map((t) => t.toFixed(0)).join(" ")}`);
     console.log(`  bare: ${times.bare.map((t) => t.toFixed(0)).join(" ")}`);
+    // Where the time went, medians: the program compiled, main() begun, the window's canvas made.
+    for (const [page, list] of Object.entries(phases)) {
+      const at = (key) => median(list.map((p) => p[key] ?? NaN)).toFixed(0);
+      console.log(`  ${page}: compiled at ${at("compiled")} ms, main() from ${at("main")}, canvas at ${at("canvas")}, first frame at ${median(times[page]).toFixed(0)}`);
+    }
     const m = memGame.renderer / memBare.renderer;
     console.log(`peak memory of the tab (renderer), median of ${memoryRuns}: game ${(memGame.renderer / 1024).toFixed(1)} MiB, bare window ${(memBare.renderer / 1024).toFixed(1)} MiB, ratio ${m.toFixed(2)}; target <= 1.05: ${verdict(m <= 1.05)}; GPU process: ${(memGame.gpu / 1024).toFixed(1)} / ${(memBare.gpu / 1024).toFixed(1)} MiB`);
     const mib = (list) => list.map((p) => (p.renderer / 1024).toFixed(1)).join(" ");

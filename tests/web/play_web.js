@@ -43,6 +43,8 @@ const MAROON = design.window.background;
 const MENU_BAR = 18;
 const MISSING = design.weapons[2].clip;
 const MENU = { file: 0, settings: 1, level: 2, help: 3 };
+// The colour of a highlighted menu entry or item: Qt's.
+const HIGHLIGHT = [48, 140, 198];
 // Patience for what the game shows: generous, as the machine may be busy; a wait ends as soon
 // as the game shows what it waits for.
 const SOON = 20000;
@@ -117,11 +119,12 @@ const storage = () =>
   );
 
 class Game {
-  constructor(browser, url, label, { touch = false, viewport = null } = {}) {
+  // `device`, what the player presses with: "mouse", "touch" (a finger) or "pen".
+  constructor(browser, url, label, { device = "mouse", viewport = null } = {}) {
     this.browser = browser;
     this.url = url;
     this.label = `${browser.name}-${label}`;
-    this.touch = touch;
+    this.device = device;
     this.viewport = viewport;
   }
 
@@ -263,9 +266,9 @@ class Game {
     return [x + Math.floor(w / 2), y + Math.floor(h / 2)];
   }
 
-  // A press where the player would: a finger in the touch runs, the mouse elsewhere.
+  // A press where the player would, with the game's device.
   press(x, y) {
-    return this.touch ? this.page.touch.tap(x, y) : this.page.mouse.click(x, y);
+    return this.device === "mouse" ? this.page.mouse.click(x, y) : this.page[this.device].tap(x, y);
   }
 
   async click(place) {
@@ -347,22 +350,45 @@ class Game {
     return entries;
   }
 
-  // The lines of text of a menu open under `entry`, against the screen `before` it opened.
-  menuLines(s, before, entry) {
+  // The rows of a menu open under `entry`: from just below the menu bar, the run of the menu's
+  // white (or of its highlighted item) at the entry's left, where no item's text reaches, down
+  // to the menu's frame. None where no menu is open there.
+  menuRows(s, entry) {
+    const inside = (y) => {
+      const rgb = s.at(entry.x, y);
+      return Math.min(...rgb.slice(0, 3)) >= 235 || near(rgb, HIGHLIGHT, 40);
+    };
+    const end = this.client.y + Math.round(120 * this.scale);
+    let y = this.client.y;
+    while (y < this.client.y + 4 && !inside(y)) ++y;
+    const top = y;
+    while (y < end && inside(y)) ++y;
+    return y - top > 10 * this.scale ? { top, bottom: y } : null;
+  }
+
+  // The lines of text of a menu open under `entry`, greyed ones too: the runs of rows, within the
+  // menu's, where anything but its white shows. Nothing outside the menu counts, such as the
+  // strike clip, which may still be playing below it. A line whose darkest pixel is light grey
+  // is `greyed`.
+  menuLines(s, entry) {
+    const rows = this.menuRows(s, entry);
+    if (!rows) return [];
     const found = [];
     let inLine = false;
-    for (let y = this.client.y + 2; y < this.client.y + Math.round(120 * this.scale); ++y) {
-      let dark = false;
+    for (let y = rows.top; y < rows.bottom; ++y) {
+      let darkest = 765;
       for (let x = entry.x; x < entry.x + Math.round(60 * this.scale); ++x) {
         const [r, g, b] = s.at(x, y);
-        const [r0, g0, b0] = before.at(x, y);
-        if (r + g + b < 450 && Math.abs(r - r0) + Math.abs(g - g0) + Math.abs(b - b0) > 60) dark = true;
+        darkest = Math.min(darkest, r + g + b);
       }
-      if (dark && !inLine) found.push({ top: y });
-      if (!dark && inLine) found[found.length - 1].bottom = y;
-      inLine = dark;
+      const text = darkest < 690;
+      if (text && !inLine) found.push({ top: y, darkest });
+      if (text) found[found.length - 1].darkest = Math.min(found[found.length - 1].darkest, darkest);
+      if (!text && inLine) found[found.length - 1].bottom = y;
+      inLine = text;
     }
-    return found.filter((l) => l.bottom);
+    if (inLine) found[found.length - 1].bottom = rows.bottom;
+    return found.map(({ top, bottom, darkest }) => ({ top, bottom, greyed: darkest > 450 }));
   }
 
   // Follows the window if it has moved or changed its scale since it was last found.
@@ -386,9 +412,8 @@ class Game {
   }
 
   // A menu opens under its entry, and the window stays as it was: its place and scale are the
-  // page's and the windows', never a menu's. An item greyed (`greyed`, 0 on) may show too
-  // faint to be found.
-  async openMenu(menu, greyed = -1) {
+  // page's and the windows', never a menu's.
+  async openMenu(menu) {
     const before = await this.follow(await this.shot("menu-bar"));
     // The entries as first found: an entry left highlighted would hide its text.
     const entries = this.entries || this.menuEntries(before);
@@ -396,11 +421,10 @@ class Game {
     this.entries = entries;
     const entry = entries[menu];
     await this.press(entry.x + Math.floor(entry.w / 2), this.client.y - Math.round(10 * this.scale));
-    const want = design.menu[menu].items.length - (greyed < 0 ? 0 : 1);
     const lines = await this.waitFor(`the menu under entry ${menu}`, SOON, (s) => {
       if (!this.standsIn(s)) return { moved: boxOf(s, MAROON, undefined, 2) || { x: 0, y: 0, w: 0, h: 0 } };
-      const found = this.menuLines(s, before, entry);
-      return found.length >= want ? found : null;
+      const found = this.menuLines(s, entry);
+      return found.length === design.menu[menu].items.length ? found : null;
     }, "menu");
     if (lines.moved) {
       const { x, y, w, h } = lines.moved;
@@ -410,11 +434,15 @@ class Game {
   }
 
   // Chooses item `item` (0 on) of menu `menu` (0 on): the entry, then the item's line of text
-  // in the menu that opens under it.
-  async choose(menu, item, what, greyed = -1) {
-    const { entry, lines } = await this.openMenu(menu, greyed);
-    const all = lines.length === design.menu[menu].items.length;
-    const line = lines[all || greyed < 0 || item < greyed ? item : item - 1];
+  // in the menu that opens under it. Where `greyed` is given (0 on), that item and no other
+  // shows greyed: the level in force, which tells that the last level chosen was the one meant.
+  async choose(menu, item, what, greyed = null) {
+    const { entry, lines } = await this.openMenu(menu);
+    const shown = lines.flatMap((l, i) => (l.greyed ? [i] : []));
+    if (greyed !== null && shown.join() !== String(greyed))
+      throw new Failure(`${this.label}: menu ${menu} shows items [${shown}] greyed, not ${greyed}`);
+    const line = lines[item];
+    if (line.greyed) throw new Failure(`${this.label}: ${what} is greyed in menu ${menu}: it cannot be chosen`);
     await this.press(entry.x + Math.round(20 * this.scale), Math.floor((line.top + line.bottom) / 2));
     log(`${this.label}: chose ${what}`);
     await sleep(300);
@@ -659,7 +687,7 @@ async function keyboard(browser, servers) {
   await game.open();
   const s0 = await game.shot("start");
   const entries = game.menuEntries(s0);
-  const opened = (s) => game.menuLines(s, s0, entries[0]).length >= design.menu[0].items.length;
+  const opened = (s) => game.menuLines(s, entries[0]).length === design.menu[0].items.length;
   let key = null;
   for (const tried of ["Alt", "F10"]) {
     await game.page.keyboard.press(tried);
@@ -748,7 +776,7 @@ async function clearOfLinks(game, what) {
 // on screen; then other phones and a turn of the phone.
 async function phone(browser, servers) {
   const mobile = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-  const game = new Game(browser, servers.full.url, "phone", { touch: true, viewport: [390, 844, mobile] });
+  const game = new Game(browser, servers.full.url, "phone", { device: "touch", viewport: [390, 844, mobile] });
   await game.open();
   game.onScreen("at 390x844");
   // Nothing here turns the phone or resizes the page: a resize would be the test's own doing,
@@ -788,9 +816,9 @@ async function phone(browser, servers) {
   }
   await game.choose(MENU.settings, 1, "Продолжить");
   await game.countdownRuns("after Продолжить by touch");
-  // A level chosen by touch starts the time and the health afresh: the longest, so that the
-  // strikes below fit in its time on a busy machine.
-  await game.choose(MENU.level, 0, "Новичок");
+  // A level chosen by touch starts the time and the health afresh: the longest but the one in
+  // force, which is greyed, so that the strikes below fit in its time on a busy machine.
+  await game.choose(MENU.level, 1, design.levels[1].caption.trim(), 0);
   let health = design.fullHealth;
   await game.strike(1, (health -= DAMAGE[0]), " by a tap");
   await game.page.touch.hold(...game.at(BUTTONS[1]), 1500);
@@ -798,7 +826,7 @@ async function phone(browser, servers) {
   await sleep(1500);
   if (Math.abs(game.gauge(await game.shot("held")) - health) > 1) throw new Failure(`${game.label}: a long press struck more than once`);
   log(`${game.label}: a long press is one strike`);
-  await game.choose(MENU.level, 0, "Новичок");
+  await game.choose(MENU.level, 0, "Новичок", 1);
 
   // About by touch, closed by a tap on its close box: the right end of its title bar.
   const s0 = await game.shot("before-about");
@@ -847,7 +875,7 @@ async function phones(browser, servers) {
     ],
   ]) {
     const [[w0, h0]] = turns;
-    const game = new Game(browser, servers.full.url, `phone-${w0}x${h0}`, { touch: true, viewport: [w0, h0, mobile] });
+    const game = new Game(browser, servers.full.url, `phone-${w0}x${h0}`, { device: "touch", viewport: [w0, h0, mobile] });
     await game.open();
     let health = design.fullHealth;
     // The window at each page size, as first shown there: the same whenever the page is that
@@ -911,43 +939,55 @@ async function status(browser, servers) {
   await game.close();
 }
 
-// A mouse where the window is shown smaller, at each scale the fit chooses and under a browser's
-// zoom (683×340 at density 2 is a 1366×768 laptop at 200 %): the middle and both inner corners
-// of every weapon button strike with that weapon, and the menu's items do what they say. A
-// click that lands beside its place strikes a neighbour, whose damage differs, or nothing.
-// WebKit's window here takes no density of its own and no width below about 450: it is made
-// low instead.
-const pointerSizes = {
+// A mouse, a finger and a pen where the window is shown smaller, at each scale the fit chooses
+// and under a browser's zoom (683×340 at density 2 is a 1366×768 laptop at 200 %): the middle
+// and both inner corners of every weapon button strike with that weapon, and the menu's items
+// do what they say. A press that lands beside its place strikes a neighbour, whose damage
+// differs, or nothing. Each engine plays the devices its driver can make: Firefox's has no pen;
+// WebKit's makes a touch a mouse's, and its pen, once a page takes a press for itself as Qt
+// does, lifts no more (a plain page that captures a pen's pointerdown and prevents its default
+// gets no pen event after it). WebKit's window here takes no density of its own and no width
+// below about 450: it is made low instead.
+const pointerRows = {
   default: [
-    [360, 640, 2],
-    [844, 390, 1],
-    [420, 400, 2],
-    [320, 480, 1],
-    [683, 340, 2],
+    [360, 640, 2, "mouse"],
+    [844, 390, 1, "mouse"],
+    [420, 400, 2, "mouse"],
+    [320, 480, 1, "mouse"],
+    [683, 340, 2, "mouse"],
+    [360, 640, 2, "touch"],
+    [844, 390, 1, "touch"],
+    [320, 480, 1, "touch"],
+  ],
+  chromium: [
+    [360, 640, 2, "pen"],
+    [844, 390, 1, "pen"],
+    [320, 480, 1, "pen"],
   ],
   webkit: [
-    [844, 390, 1],
-    [800, 362, 1],
-    [683, 340, 1],
-    [640, 300, 1],
+    [844, 390, 1, "mouse"],
+    [800, 362, 1, "mouse"],
+    [683, 340, 1, "mouse"],
+    [640, 300, 1, "mouse"],
   ],
 };
+const pointerTable = (engine) => (engine === "webkit" ? pointerRows.webkit : [...pointerRows.default, ...(pointerRows[engine] || [])]);
+
 async function pointer(browser, servers) {
   const inset = 3;
-  for (const [w, h, dpr] of pointerSizes[browser.name] || pointerSizes.default) {
-    const game = new Game(browser, servers.full.url, `pointer-${w}x${h}@${dpr}`, { viewport: [w, h, { deviceScaleFactor: dpr }] });
+  for (const [w, h, dpr, device] of pointerTable(browser.name)) {
+    const viewport = [w, h, { deviceScaleFactor: dpr, hasTouch: device === "touch" }];
+    const game = new Game(browser, servers.full.url, `pointer-${device}-${w}x${h}@${dpr}`, { device, viewport });
     await game.open();
     const [pageW, pageH] = await game.page.evaluate(() => [innerWidth, innerHeight]);
     if (pageW !== w || pageH !== h) throw new Failure(`${game.label}: the page is ${pageW}x${pageH}, not ${w}x${h}`);
     if (game.scale > 0.99) throw new Failure(`${game.label}: the window is not shown smaller (scale ${game.scale.toFixed(3)})`);
-    // The item that does not apply is greyed, which at the smaller scales shows too faint to
-    // be found.
-    await game.choose(MENU.settings, 0, "Пауза", 1);
-    await game.countdownStands(2.2, "after Пауза by mouse");
-    await game.choose(MENU.settings, 1, "Продолжить", 0);
-    await game.countdownRuns("after Продолжить by mouse");
-    // The strikes start on a fresh level, the countdown having run since the page opened. The
-    // level in force is greyed in the menu: the two longest take turns.
+    await game.choose(MENU.settings, 0, "Пауза");
+    await game.countdownStands(2.2, `after Пауза by ${device}`);
+    await game.choose(MENU.settings, 1, "Продолжить");
+    await game.countdownRuns(`after Продолжить by ${device}`);
+    // The strikes start on a fresh level, the countdown having run since the page opened: the
+    // two longest take turns, since the level in force is greyed in the menu.
     let health = 0;
     let refilled = 0;
     let level = 0;
@@ -965,17 +1005,85 @@ async function pointer(browser, servers) {
           level = 1 - level;
           const caption = design.levels[level].caption.trim();
           await game.choose(MENU.level, level, caption, inForce);
-          await game.waitGauge(design.fullHealth, `after ${caption} by mouse`);
+          await game.waitGauge(design.fullHealth, `after ${caption} by ${device}`);
           health = design.fullHealth;
           refilled = Date.now();
         }
-        await game.page.mouse.click(...game.at(place));
-        await game.waitGauge((health -= DAMAGE[k - 1]), `after a click on the ${where} of ${caption}`);
+        await game.click(place);
+        await game.waitGauge((health -= DAMAGE[k - 1]), `after a ${device} press on the ${where} of ${caption}`);
       }
     }
     log(`${game.label}: every weapon struck from its middle and its corners, scale ${game.scale.toFixed(3)}`);
+    if (device === "mouse") await wheel(game);
     await game.close();
   }
+}
+
+// The wheel where the window is shown smaller. Nothing of the game's own takes it; the colour
+// dialog's number boxes do, each stepping its number by one a notch. From black, the notches
+// given over red, green and blue make a colour that says which box each turn reached: one
+// that reached tone or saturation changes nothing, brightness makes a grey, a neighbour
+// another channel. Confirmed, the colour is the window's background.
+async function wheel(game) {
+  // Paused, the level's time never ends with a box over the dialog.
+  await game.choose(MENU.settings, 0, "Пауза");
+  const before = await game.shot("before-dialog");
+  await game.click(COLOUR_BUTTON);
+  const { boxes, opened } = await game.waitFor("the colour dialog's six number boxes", SOON, (s) => {
+    const found = numberBoxes(s);
+    return found.length === 6 && crop(s, found[0]) !== crop(before, found[0]) ? { boxes: found, opened: s } : null;
+  }, "colour-dialog");
+  // Tone and red, saturation and green, brightness and blue, row by row.
+  const [red, green, blue] = [boxes[1], boxes[3], boxes[5]];
+  const want = [3, 5, 7];
+  for (const [i, box] of [red, green, blue].entries()) {
+    await game.page.mouse.wheel(box.x + Math.floor(box.w / 2), box.y + Math.floor(box.h / 2), want[i]);
+    // The dialog shows the number before the next turn: each box is read for a change alone.
+    await game.waitFor(`a new number in the colour dialog's box ${2 * i + 2}`, SOON, (s) => crop(s, box) !== crop(opened, box), "wheel");
+  }
+  await game.page.keyboard.press("Enter");
+  const [x, y] = [game.client.x + 4, game.client.y + game.clientSize.h - 4];
+  let got = null;
+  try {
+    await game.waitFor(`the background ${want.join(",")}`, SOON, (s) => near((got = s.at(x, y).slice(0, 3)), want, 0), "wheeled");
+  } catch (e) {
+    if (e instanceof Failure) throw new Failure(`${game.label}: the wheel over red, green and blue made the background ${got}, not ${want}`);
+    throw e;
+  }
+  log(`${game.label}: the wheel set red, green and blue to ${want.join(", ")} in the colour dialog`);
+}
+
+// The colour dialog's number boxes, top to bottom and left to right: its white fields about
+// twice as wide as high. The other white fields are the squares of the colours and the one
+// long line of the colour's name.
+function numberBoxes(s) {
+  const seen = new Uint8Array(s.width * s.height);
+  const white = (x, y) => {
+    const [r, g, b] = s.at(x, y);
+    return r === 255 && g === 255 && b === 255;
+  };
+  const boxes = [];
+  for (let y0 = 0; y0 < s.height; ++y0)
+    for (let x0 = 0; x0 < s.width; ++x0) {
+      if (seen[y0 * s.width + x0] || !white(x0, y0)) continue;
+      let [left, top, right, bottom, count] = [x0, y0, x0, y0, 0];
+      const stack = [[x0, y0]];
+      seen[y0 * s.width + x0] = 1;
+      while (stack.length) {
+        const [x, y] = stack.pop();
+        ++count;
+        [left, top, right, bottom] = [Math.min(left, x), Math.min(top, y), Math.max(right, x), Math.max(bottom, y)];
+        for (const [nx, ny] of [[x + 1, y], [x - 1, y], [x, y + 1], [x, y - 1]])
+          if (nx >= 0 && ny >= 0 && nx < s.width && ny < s.height && !seen[ny * s.width + nx] && white(nx, ny)) {
+            seen[ny * s.width + nx] = 1;
+            stack.push([nx, ny]);
+          }
+      }
+      const [w, h] = [right - left + 1, bottom - top + 1];
+      // Filled but for the digits within.
+      if (h >= 10 && h <= 40 && w >= 1.5 * h && w <= 3.5 * h && count > 0.7 * w * h) boxes.push({ x: left, y: top, w, h });
+    }
+  return boxes.sort((a, b) => (Math.abs(a.y - b.y) > a.h / 2 ? a.y - b.y : a.x - b.x));
 }
 
 // What a screen reader walks in the page: no English, a Russian name on every window's canvas

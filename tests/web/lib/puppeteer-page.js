@@ -12,7 +12,28 @@ class PuppeteerPage {
     page.on("console", (m) => {
       if (m.type() === "error") this.errors.push(m.text());
     });
-    this.mouse = { click: (x, y) => page.mouse.click(Math.round(x), Math.round(y)) };
+    this.mouse = {
+      click: (x, y) => page.mouse.click(Math.round(x), Math.round(y)),
+      // One turn of the wheel over a point: `steps` notches of 120 of the page's pixels, up where
+      // positive. Chromium takes the turn in the screen's pixels.
+      wheel: async (x, y, steps) => {
+        const dpr = engine === "chromium" ? page.viewport()?.deviceScaleFactor || 1 : 1;
+        await page.mouse.move(Math.round(x), Math.round(y));
+        await page.mouse.wheel({ deltaY: -120 * steps * dpr });
+      },
+    };
+    // A pen's tap: Chromium's input takes a pen for a mouse event's pointer. Firefox's driver
+    // has no pen (its actions answer "Unimplemented pointerMove for pointerType pen").
+    this.pen = {
+      tap: async (x, y) => {
+        if (engine !== "chromium") throw new Error(`${engine} offers the tests no pen`);
+        this.cdp ??= await page.createCDPSession();
+        const at = { x: Math.round(x), y: Math.round(y), pointerType: "pen", clickCount: 1 };
+        await this.cdp.send("Input.dispatchMouseEvent", { ...at, type: "mouseMoved", button: "none", buttons: 0 });
+        await this.cdp.send("Input.dispatchMouseEvent", { ...at, type: "mousePressed", button: "left", buttons: 1, force: 0.5 });
+        await this.cdp.send("Input.dispatchMouseEvent", { ...at, type: "mouseReleased", button: "left", buttons: 0 });
+      },
+    };
     this.keyboard = { press: (key) => page.keyboard.press(key === "Space" ? " " : key) };
     this.touch = {
       tap: (x, y) => page.touchscreen.tap(Math.round(x), Math.round(y)),

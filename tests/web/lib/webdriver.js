@@ -29,6 +29,15 @@ class WebDriverPage {
             ],
           },
         ]),
+      // One turn of the wheel over a point: `steps` notches of 120 pixels, up where positive.
+      wheel: (x, y, steps) =>
+        this.actions([
+          {
+            type: "wheel",
+            id: "wheel",
+            actions: [{ type: "scroll", x: Math.round(x), y: Math.round(y), deltaX: 0, deltaY: -120 * steps, origin: "viewport" }],
+          },
+        ]),
     };
     this.keyboard = {
       press: (key) => {
