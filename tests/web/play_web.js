@@ -352,11 +352,12 @@ class Game {
 
   // The rows of a menu open under `entry`: from just below the menu bar, the run of the menu's
   // white (or of its highlighted item) at the entry's left, where no item's text reaches, down
-  // to the menu's frame. None where no menu is open there.
+  // to the menu's frame. None where no menu is open there. The frame's light grey (239 in
+  // Chromium and Firefox) ends the run: below it may stand the white of the clip's picture.
   menuRows(s, entry) {
     const inside = (y) => {
       const rgb = s.at(entry.x, y);
-      return Math.min(...rgb.slice(0, 3)) >= 235 || near(rgb, HIGHLIGHT, 40);
+      return Math.min(...rgb.slice(0, 3)) >= 247 || near(rgb, HIGHLIGHT, 40);
     };
     const end = this.client.y + Math.round(120 * this.scale);
     let y = this.client.y;
