@@ -12,6 +12,17 @@
 
 namespace web {
 
+QSizeF pageCorner()
+{
+    const emscripten::val function = emscripten::val::module_property("tulvobashCorner");
+    if (function.typeOf().as<std::string>() != "function")
+        return {};
+    const emscripten::val corner = function();
+    if (!corner.isArray() || corner["length"].as<int>() != 2)
+        return {};
+    return {corner[0].as<double>(), corner[1].as<double>()};
+}
+
 void styleTitleBars()
 {
     using namespace qtwasm::titleBar;

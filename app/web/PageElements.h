@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSizeF>
+
 #include <emscripten/val.h>
 
 #include <string>
@@ -17,6 +19,10 @@ void tellPage(const char *name, Args &&...args)
     if (function.typeOf().as<std::string>() == "function")
         function(std::forward<Args>(args)...);
 }
+
+// The corner at its bottom left that the page keeps for its own links, its margins on every
+// side included, in the page's pixels: empty where the page keeps none.
+QSizeF pageCorner();
 
 // The title bars are drawn in the page's sans-serif face, as the game's captions are, and on a
 // screen worked by fingers their close boxes are big enough for one.

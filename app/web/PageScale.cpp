@@ -1,5 +1,7 @@
 #include "app/web/PageScale.h"
 
+#include "app/web/PageElements.h"
+#include "app/web/PageFit.h"
 #include "app/web/QtWasm.h"
 #include "ui/Placement.h"
 
@@ -8,7 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
+#include <vector>
 
 namespace web {
 namespace {
@@ -22,33 +24,29 @@ bool isPlainWindow(const QWidget *widget)
     return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
 }
 
-// The scale at which every plain window fits the page's free area, frame and all: the page's
-// size and the windows' designed sizes alone decide it, never a window's size of the moment,
-// which for a window designed by its outer size is the design less the frame at the scale it
-// was last fitted at, and lags behind a change of scale on a slow machine.
+// The scale at which every plain window fits the page's free area, frame and all, clear of
+// the page's own links: the page's size and the windows' designed and least sizes alone decide
+// it, never a window's size of the moment, which for a window designed by its outer size is the
+// design less the frame at the scale it was last fitted at, and lags behind a change of scale
+// on a slow machine.
 qreal wantedScale(const QScreen *screen)
 {
-    // The page's pixels, less one for the rounding of the scaled size.
-    const QSizeF room = qtwasm::pageArea(screen) - QSize(1, 1);
-    qreal scale = 1;
+    std::vector<PageWindow> windows;
     for (const QWidget *widget : QApplication::topLevelWidgets()) {
         if (!isPlainWindow(widget) || widget->size().isEmpty())
             continue;
         const QMargins frame = qtwasm::windowFrame(widget->windowFlags()); // the page's pixels
         const QSizeF border(frame.left() + frame.right(), frame.top() + frame.bottom());
-        if (const QSize designed = placement::designedOuterSize(widget); designed.isValid()) {
-            // Designed by its outer size: that whole size in Qt's pixels takes the room.
-            scale = std::min({scale, room.width() / designed.width(), room.height() / designed.height()});
-            continue;
-        }
-        // Sized by its content, in Qt's pixels, with the page's frame drawn at its own size
-        // round it.
-        const QSizeF content = widget->size();
-        scale = std::min({scale, (room.width() - border.width()) / content.width(),
-                          (room.height() - border.height()) / content.height()});
+        // Designed by its outer size, it is never given less client area than its least: the
+        // page's frame, drawn at its own size, takes more of the design the smaller it is shown.
+        if (const QSize designed = placement::designedOuterSize(widget); designed.isValid())
+            windows.push_back({designed, widget->minimumSize(), border});
+        else
+            windows.push_back({QSizeF(), widget->size(), border});
     }
-    // Never so small that nothing can be read or hit.
-    return std::max(scale, qreal(0.25));
+    // The page's pixels, less one for the rounding of the scaled size.
+    const QSizeF room = qtwasm::pageArea(screen) - QSize(1, 1);
+    return largestScale(room, pageCorner(), windows);
 }
 
 class PageScale final : public QObject {

@@ -352,11 +352,12 @@ class Game {
 
   // The rows of a menu open under `entry`: from just below the menu bar, the run of the menu's
   // white (or of its highlighted item) at the entry's left, where no item's text reaches, down
-  // to the menu's frame. None where no menu is open there.
+  // to the menu's frame. None where no menu is open there. The frame's light grey (239 in
+  // Chromium and Firefox) ends the run: below it may stand the white of the clip's picture.
   menuRows(s, entry) {
     const inside = (y) => {
       const rgb = s.at(entry.x, y);
-      return Math.min(...rgb.slice(0, 3)) >= 235 || near(rgb, HIGHLIGHT, 40);
+      return Math.min(...rgb.slice(0, 3)) >= 247 || near(rgb, HIGHLIGHT, 40);
     };
     const end = this.client.y + Math.round(120 * this.scale);
     let y = this.client.y;
@@ -465,11 +466,11 @@ class Game {
 const covered = (s, rect, remembered) => crop(s, rect) !== remembered;
 const hasRed = (s, rect) => boxOf(s, [220, 30, 30], rect, 45) !== null;
 
-// The frame the page draws round the game window, in the page's pixels (the same at every
-// scale): how far the canvas Qt draws the window in lies inside the window's element, the one
-// that holds the title bar of the game's title.
-const pageFrame = async (game) => {
-  const frame = await game.page.evaluate((title) => {
+// The game window as the page lays it out, in the page's pixels: its element, the one that
+// holds the title bar of the game's title, and the canvas Qt draws it in; with the page's
+// links, and whether their last letter is seen where it is drawn. Null without such a window.
+const pageLayout = (game) =>
+  game.page.evaluate((title) => {
     const find = (root) => {
       for (const element of root.querySelectorAll("*")) {
         if (element.classList.contains("title-bar") && element.textContent.trim() === title) return element.parentElement;
@@ -478,14 +479,33 @@ const pageFrame = async (game) => {
       }
       return null;
     };
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    };
     const window = find(document.getElementById("screen"));
     const canvas = window && window.querySelector("canvas");
     if (!canvas) return null;
-    const w = window.getBoundingClientRect();
-    const c = canvas.getBoundingClientRect();
-    return { left: c.left - w.left, top: c.top - w.top, right: w.right - c.right, bottom: w.bottom - c.bottom };
+    const links = document.getElementById("terms");
+    const last = links && [...links.querySelectorAll("a")].pop();
+    const end = last && box(last);
+    const hit = end && document.elementFromPoint(end.right - 2, (end.top + end.bottom) / 2);
+    return {
+      page: { w: innerWidth, h: innerHeight },
+      window: box(window),
+      client: box(canvas),
+      links: links && box(links),
+      seen: !!hit && hit.closest("#terms") !== null,
+    };
   }, design.window.title);
-  if (!frame) throw new Failure(`${game.label}: no window titled ${design.window.title} with a canvas in the page`);
+
+// The frame the page draws round the game window, in the page's pixels (the same at every
+// scale): how far the canvas lies inside the window's element.
+const pageFrame = async (game) => {
+  const layout = await pageLayout(game);
+  if (!layout) throw new Failure(`${game.label}: no window titled ${design.window.title} with a canvas in the page`);
+  const { window: w, client: c } = layout;
+  const frame = { left: c.left - w.left, top: c.top - w.top, right: w.right - c.right, bottom: w.bottom - c.bottom };
   log(`${game.label}: the page's frame round the window: ${frame.left}, ${frame.top}, ${frame.right}, ${frame.bottom}`);
   return frame;
 };
@@ -696,21 +716,60 @@ async function keyboard(browser, servers) {
   await game.close();
 }
 
-// The page made smaller mid-game: the whole window stays on it, in its middle.
+// The page made smaller mid-game, at each density: the whole window stays on it, in its middle,
+// clear of the page's links, and as large as that allows. WebKit's window here takes no density
+// of its own and no width below about 450.
+const resizeWalks = {
+  default: [
+    [1, [[1280, 800], [800, 600], [500, 450], [1024, 768], [844, 390], [640, 300], [683, 340]]],
+    [2, [[683, 340], [640, 300], [360, 640], [420, 400], [320, 480], [390, 844]]],
+  ],
+  webkit: [[1, [[1280, 800], [800, 600], [500, 450], [1024, 768], [844, 390], [640, 300], [683, 340]]]],
+};
 async function resize(browser, servers) {
-  const game = new Game(browser, servers.full.url, "resize");
-  await game.open();
-  for (const [w, h] of [
-    [1280, 800],
-    [800, 600],
-    [500, 450],
-  ]) {
-    await game.page.resize(w, h);
-    await game.settle(`the window at ${w}x${h}`);
-    game.onScreen(`at ${w}x${h}`);
+  for (const [density, sizes] of resizeWalks[browser.name] || resizeWalks.default) {
+    // At density 1 from the default page, at 2 from the walk's first size.
+    const viewport = density === 1 ? null : [...sizes[0], { deviceScaleFactor: density }];
+    const game = new Game(browser, servers.full.url, `resize@${density}`, { viewport });
+    await game.open();
+    for (const [w, h] of sizes) {
+      if (w !== game.window.screen.w || h !== game.window.screen.h) {
+        await game.page.resize(w, h);
+        await game.settle(`the window at ${w}x${h}`);
+      }
+      game.onScreen(`at ${w}x${h}`);
+      await clearOfLinks(game, `at ${w}x${h} at density ${density}`);
+    }
+    await game.strike(1, design.fullHealth - DAMAGE[0], " after the resizes");
+    await game.close();
   }
-  await game.strike(1, design.fullHealth - DAMAGE[0], " after the resizes");
-  await game.close();
+}
+
+// The game window, frame and title bar included, and the page's links as the page lays them
+// out: both whole within the page, apart, and the links' last letter seen where it is drawn.
+// A window shown smaller could be no larger: 3 % more of its client area would leave the page
+// or come nearer the links than their own margin from the page's edge.
+async function clearOfLinks(game, what) {
+  const found = await pageLayout(game);
+  if (!found) throw new Failure(`${game.label}: no window titled ${design.window.title} with a canvas in the page ${what}`);
+  const { page, window, client, links, seen } = found;
+  if (!links) throw new Failure(`${game.label}: the page has no links to its terms ${what}`);
+  const within = (r) => r.left >= 0 && r.top >= 0 && r.right <= page.w && r.bottom <= page.h;
+  const apart = (a, b, gap = 0) =>
+    a.right + gap <= b.left || b.right + gap <= a.left || a.bottom + gap <= b.top || b.bottom + gap <= a.top;
+  const shown = (r) => `${(r.right - r.left).toFixed(1)}x${(r.bottom - r.top).toFixed(1)} at ${r.left.toFixed(1)},${r.top.toFixed(1)}`;
+  const where = `the window ${shown(window)}, the links ${shown(links)}, on the ${page.w}x${page.h} page ${what}`;
+  if (!within(window)) throw new Failure(`${game.label}: the window is not whole on the page: ${where}`);
+  if (!within(links) || !seen) throw new Failure(`${game.label}: the links' end is not seen: ${where}`);
+  if (!apart(window, links)) throw new Failure(`${game.label}: the window covers the links: ${where}`);
+  if (game.scale < 0.99) {
+    const dw = 0.015 * (client.right - client.left);
+    const dh = 0.015 * (client.bottom - client.top);
+    const larger = { left: window.left - dw, top: window.top - dh, right: window.right + dw, bottom: window.bottom + dh };
+    if (within(larger) && apart(larger, links, links.left))
+      throw new Failure(`${game.label}: the window is smaller than it need be, at scale ${game.scale.toFixed(3)}: ${where}`);
+  }
+  log(`${game.label}: ${where}: whole, clear of the links${game.scale < 0.99 ? " and no smaller than need be" : ""}`);
 }
 
 // A phone: 390×844 at density 3, touch only. Taps strike, a long press is one strike, every
@@ -829,6 +888,7 @@ async function phones(browser, servers) {
         await game.settle(`the window ${what}`);
       }
       game.onScreen(`${what} (${w}x${h})`);
+      await clearOfLinks(game, `${what} (${w}x${h})`);
       const window = JSON.stringify({ client: game.client, size: game.clientSize });
       if (shown.has(`${w}x${h}`) && shown.get(`${w}x${h}`) !== window)
         throw new Failure(`${game.label}: at ${w}x${h} the window is ${window} ${what}, not ${shown.get(`${w}x${h}`)} as before`);
