@@ -2,8 +2,10 @@
 // The browser build's figures beside a bare Qt window of one label built with the same Qt, in
 // Debian's headless Chromium, served from 127.0.0.1:
 //   node bench_web.js GAME_FOLDER BARE_FOLDER [--runs N] [--memory-runs M]
-// - bytes sent for one page load, compressed with gzip (level 6) as a web server sends them,
-//   and with Brotli as a host sends the build's own .br copies (the rest compressed here);
+// - bytes sent for what one page load asks for until its first clip frame, compressed with gzip
+//   (level 6) as a web server sends them, and with Brotli as a host sends the build's own .br
+//   copies (the rest compressed here); what its service worker then fetches to keep the build
+//   for offline play is counted apart, whenever it comes;
 // - time from the start of the page's navigation to the first frame painted: for the game the
 //   first frame of the first clip on the screen, for the bare window its window; the median
 //   of N loads of each, in turns, each in a fresh browser profile with nothing cached;
@@ -226,11 +228,13 @@ async function main() {
       await page.evaluateOnNewDocument(probe, gameMark.point, gameMark.want);
       await page.goto(server.url);
       await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 60000, polling: 50 });
+      // What the page asked for: the service worker's own fetches, which keep the rest of the
+      // build for offline play, may come before the first frame or after it, as threads run.
       const sent = { bytes: server.sent.bytes, files: { ...server.sent.files } };
       await page
         .waitForFunction(() => document.documentElement.dataset.offline === "ready", { timeout: 60000 })
         .catch(() => {});
-      sent.kept = server.sent.bytes - sent.bytes;
+      sent.kept = server.sent.bytes - sent.bytes + server.sent.worker.bytes;
       await context.close();
       return sent;
     };
@@ -271,7 +275,7 @@ async function main() {
       console.log(`  ${file}: ${(n / 1e3).toFixed(0)} kB`);
     const sharper = Object.keys(sent.files).filter((f) => f.includes("-2x"));
     console.log(`  the sharper clips at density 1: ${sharper.length ? `fetched (${sharper.join(", ")})` : "not fetched"}`);
-    console.log(`  kept for offline play afterwards: ${mb(kept)} MB more`);
+    console.log(`  kept for offline play besides, by the page and its service worker: ${mb(kept)} MB more`);
     const g = median(times.game);
     const b = median(times.bare);
     console.log(`page load to first frame, median of ${runs}: game ${g.toFixed(0)} ms, bare window ${b.toFixed(0)} ms, ratio ${(g / b).toFixed(2)}; target <= 1.15: ${verdict(g / b <= 1.15)}`);

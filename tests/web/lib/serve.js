@@ -22,9 +22,10 @@ const types = {
 // the Cache-Control it sends) sends it with every file but the page and its service worker,
 // which it asks the browser to check each time ("no-cache"); otherwise nothing is cached. With
 // `brotli`, a browser that accepts Brotli gets each file's Brotli copy (FILE.br) where the folder
-// has one, as hosts serve them, and the file compressed here otherwise.
+// has one, as hosts serve them, and the file compressed here otherwise. What the page's service
+// worker fetches for itself (it names itself as the referrer) is counted apart, in `sent.worker`.
 async function serve(root, { gzip = false, cache = null, brotli = false } = {}) {
-  const sent = { bytes: 0, files: {}, requests: [] };
+  const sent = { bytes: 0, files: {}, requests: [], worker: { bytes: 0, files: {} } };
   const squeezed = new Map();
   const sockets = new Set();
   const server = http.createServer((req, res) => {
@@ -53,8 +54,9 @@ async function serve(root, { gzip = false, cache = null, brotli = false } = {}) 
       headers["Content-Encoding"] = "gzip";
     }
     headers["Content-Length"] = body.length;
-    sent.bytes += body.length;
-    sent.files[rel] = body.length;
+    const counted = /\/service-worker\.js$/.test(req.headers.referer || "") ? sent.worker : sent;
+    counted.bytes += body.length;
+    counted.files[rel] = body.length;
     res.on("finish", () => (request.done = performance.now()));
     res.writeHead(200, headers).end(body);
   });
